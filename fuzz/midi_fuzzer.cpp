@@ -3,8 +3,9 @@
 // The output goes to SDL's disk audio driver writing into /dev/null without pacing, so a second
 // of music renders as fast as the synthesizer can make it and nothing is heard. The library is
 // set up and freed for every input, so each one also runs the teardown while music plays.
-// FluidSynth is not built with the sanitizers: its own faults show only as crashes, but every
-// byte it gets passes our checks first, and those are instrumented.
+// FluidSynth is not built with the sanitizers: its own faults show only as crashes, but it only
+// ever gets events from a piece our reader took in whole, and that is instrumented. The reader
+// and the audio thread's walk have a faster harness of their own (smf_fuzzer.cpp).
 //
 // Input: byte 0 bit 0 asks for looping (as the program plays), the rest is the file.
 
@@ -45,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(platform::MidiStatus().pieceLoaded);
     if (platform::GGSPlay(option, 0, 0) == 0) {
       FUZZ_CHECK(sounding);
-      // The player parses the file inside the audio callback; a second of output makes it read
-      // the whole file and play its start. A callback that stops coming is a hang; libFuzzer's
-      // -timeout catches it, the deadline is for the replay runs, which have no such timer.
+      // A second of output renders, flat out, within its time: the audio thread's work per
+      // callback is bounded whatever the file holds, so even the heaviest piece accepted renders
+      // a second in well under a second of processor time. A callback that stops coming, or
+      // crawls, is a finding; the deadline leaves room for a loaded machine and the sanitizers.
       const platform::TMidiStatus status = platform::MidiStatus();
       const uint64_t until = status.framesAtLastPlay + static_cast<uint64_t>(status.sampleRate);
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
       while (platform::MidiStatus().framesRendered < until) {
         FUZZ_CHECK(std::chrono::steady_clock::now() < deadline);
         std::this_thread::sleep_for(std::chrono::microseconds(200));

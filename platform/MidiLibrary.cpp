@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <fluidsynth.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Limiter.h"
+#include "platform/RenderLoad.h"
 #include "platform/ShiftJis.h"
+#include "platform/SmfPiece.h"
+#include "platform/SmfSequencer.h"
 
 namespace platform {
 namespace {
@@ -24,11 +29,9 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr Uint16 kBufferFrames = 1024;  // 23 ms at 44.1 kHz: latency low enough for a stop
 // FluidSynth's default gain of 0.2 leaves General MIDI music some 25 dB below a normal listening
-// level; at 0.8 a dense arrangement peaks near full scale without clipping.
+// level; at 0.8 a dense arrangement peaks near full scale, and the limiter keeps the densest
+// chords from clipping.
 constexpr double kGain = 0.8;
-// A Standard MIDI File larger than this is not music for a story; refusing it keeps a stray
-// multi-gigabyte file from being read into memory.
-constexpr std::streamoff kMaxPieceBytes = 16 * 1024 * 1024;
 
 constexpr int32_t kDone = 0;
 constexpr int32_t kRefused = -1;  // the library is not set up
@@ -40,15 +43,8 @@ struct FluidSettingsDeleter {
 struct FluidSynthDeleter {
   void operator()(fluid_synth_t* p) const { delete_fluid_synth(p); }
 };
-struct FluidPlayerDeleter {
-  void operator()(fluid_player_t* p) const {
-    fluid_player_stop(p);
-    delete_fluid_player(p);
-  }
-};
 using FluidSettings = std::unique_ptr<fluid_settings_t, FluidSettingsDeleter>;
 using FluidSynth = std::unique_ptr<fluid_synth_t, FluidSynthDeleter>;
-using FluidPlayer = std::unique_ptr<fluid_player_t, FluidPlayerDeleter>;
 
 // SDL's audio subsystem, started and quit in pairs. The window layer starts video separately.
 class TAudioSubsystem {
@@ -87,8 +83,9 @@ class TAudioDevice {
   SDL_AudioDeviceID id_ = 0;
 };
 
-// Keeps the audio callback out while the player is replaced: FluidSynth's player registers itself
-// with the synthesizer, and deleting it while the callback renders crashes.
+// Keeps the audio callback out while the piece that plays is changed. The window's thread holds
+// it only to swap a pointer and reset the synthesizer; the callback holds it for one callback,
+// whose work the sequencer bounds, so the wait is never longer than one callback.
 class TDeviceLock {
  public:
   explicit TDeviceLock(const TAudioDevice& device) : id_(device.Id()) {
@@ -104,103 +101,86 @@ class TDeviceLock {
   SDL_AudioDeviceID id_;
 };
 
-enum class TSmfCheck { Good, NotSmf, Damaged };
+// Reads a MIDI file whole, within kMaxSmfBytes, then reads the piece in it. Cause: why it cannot
+// be played, in the words of the warning ("MIDI file not found", "not a Standard MIDI File", ...),
+// empty when it can; Detail: what the warning adds after the file's name.
+struct TPieceFile {
+  std::shared_ptr<const TSmfPiece> Piece;
+  std::string Cause;
+  std::string Detail;
+};
 
-uint32_t BigEndian(const std::vector<unsigned char>& bytes, size_t at, int count) {
-  uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[at + static_cast<size_t>(i)];
-  return value;
-}
-
-// Reads a variable-length quantity (at most four bytes) at At, within End.
-bool ReadVlq(const std::vector<unsigned char>& bytes, size_t& at, size_t end, uint32_t& value) {
-  value = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (at >= end) return false;
-    const unsigned char byte = bytes[at++];
-    value = (value << 7) | (byte & 0x7F);
-    if ((byte & 0x80) == 0) return true;
+TPieceFile ReadPieceFile(const std::string& path) {
+  TPieceFile result;
+  // Only a regular file is read: opening a pipe or a device would block the thread that draws
+  // the window. Files whose size the system cannot tell in advance (those of /proc say 0) are
+  // read up to the limit and no further.
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    result.Cause = "cannot read MIDI file";
+    result.Detail = " (not a regular file)";
+    return result;
   }
-  return false;
-}
-
-// Walks the events of one track chunk; false when the chunk is cut short or holds something no
-// event can be, or when it has no End-of-Track event. Ticks: the track's length.
-bool WalkTrack(const std::vector<unsigned char>& bytes, size_t at, size_t end, uint64_t& ticks) {
-  ticks = 0;
-  unsigned char running = 0;
-  while (at < end) {
-    uint32_t delta = 0;
-    if (!ReadVlq(bytes, at, end, delta) || at >= end) return false;
-    ticks += delta;
-    unsigned char status = bytes[at];
-    if (status & 0x80) {
-      ++at;
-    } else if (running != 0) {
-      status = running;  // running status: the byte read is already the first data byte
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      result.Cause = "MIDI file not found";
     } else {
-      return false;
+      result.Cause = "cannot read MIDI file";
+      result.Detail = std::string(" (") + std::strerror(error) + ")";
     }
-    uint32_t length = 0;
-    if (status == 0xFF) {
-      if (at >= end) return false;
-      const unsigned char type = bytes[at++];
-      if (!ReadVlq(bytes, at, end, length) || length > end - at) return false;
-      if (type == 0x2F) return true;
-      running = 0;
-    } else if (status == 0xF0 || status == 0xF7) {
-      if (!ReadVlq(bytes, at, end, length) || length > end - at) return false;
-      running = 0;
-    } else if (status >= 0xF0) {
-      return false;
-    } else {
-      running = status;
-      length = (status & 0xE0) == 0xC0 ? 1 : 2;  // program change and channel pressure: one byte
-      if (length > end - at) return false;
-    }
-    at += length;
+    return result;
   }
-  return false;
-}
-
-// A Standard MIDI File is a header chunk "MThd" of at least six bytes followed by as many "MTrk"
-// chunks as the header counts (other chunks may sit between them), each a run of events closed
-// by End-of-Track. Checking that here keeps other files and cut-off downloads away from
-// FluidSynth's parser, which would fail quietly inside the audio thread (or, for a track without
-// its end, read on and on), and lets the user learn why the music is silent. Ticks: the length
-// of the longest track.
-TSmfCheck CheckSmf(const std::vector<unsigned char>& bytes, uint64_t* ticks = nullptr) {
-  if (bytes.size() < 14 || std::memcmp(bytes.data(), "MThd", 4) != 0) return TSmfCheck::NotSmf;
-  const uint32_t headerLength = BigEndian(bytes, 4, 4);
-  if (headerLength < 6 || headerLength > bytes.size() - 8) return TSmfCheck::NotSmf;
-  const uint32_t tracks = BigEndian(bytes, 10, 2);
-  if (tracks == 0) return TSmfCheck::Damaged;
-  size_t at = 8 + headerLength;
-  uint32_t found = 0;
-  uint64_t longest = 0;
-  while (found < tracks) {
-    if (bytes.size() - at < 8) return TSmfCheck::Damaged;
-    const uint32_t length = BigEndian(bytes, at + 4, 4);
-    if (length > bytes.size() - at - 8) return TSmfCheck::Damaged;
-    if (std::memcmp(bytes.data() + at, "MTrk", 4) == 0) {
-      ++found;
-      uint64_t trackTicks = 0;
-      if (!WalkTrack(bytes, at + 8, at + 8 + length, trackTicks)) return TSmfCheck::Damaged;
-      longest = std::max(longest, trackTicks);
-    }
-    at += 8 + length;
+  if (static_cast<uint64_t>(info.st_size) > kMaxSmfBytes) {
+    result.Cause = "MIDI file too large";
+    result.Detail = " (" + std::to_string(info.st_size) + " bytes; at most " +
+                    std::to_string(kMaxSmfBytes) + " can be played)";
+    return result;
   }
-  if (ticks != nullptr) *ticks = longest;
-  return TSmfCheck::Good;
+  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size) + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      if (bytes.size() > kMaxSmfBytes) {
+        result.Cause = "MIDI file too large";
+        result.Detail =
+            " (more than " + std::to_string(kMaxSmfBytes) + " bytes, the most that can be played)";
+        return result;
+      }
+      bytes.resize(std::min(kMaxSmfBytes + 1, std::max<std::size_t>(bytes.size() * 2, 65536)));
+    }
+    file.read(reinterpret_cast<char*>(bytes.data() + have),
+              static_cast<std::streamsize>(bytes.size() - have));
+    have += static_cast<std::size_t>(file.gcount());
+    if (!file) break;
+  }
+  if (file.bad()) {
+    result.Cause = "cannot read MIDI file";
+    return result;
+  }
+  bytes.resize(have);
+  TSmfReading reading = ReadSmf(bytes, kSampleRate);
+  if (!reading.Problem.empty()) {
+    result.Cause = std::move(reading.Problem);
+    return result;
+  }
+  result.Piece = std::make_shared<const TSmfPiece>(std::move(reading.Piece));
+  return result;
 }
 
 void SilenceFluidSynthLog() {
-  // FluidSynth writes its own lines for a bad file or a missing preset; the library reports the
-  // cause itself, once, so the rest would only repeat it.
-  fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
-  fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-  fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-  fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+  // FluidSynth writes its own lines for a missing preset or a full voice table; the library
+  // reports what matters itself, once, so the rest would only be noise.
+  for (int level = 0; level < LAST_LOG_LEVEL; ++level) {
+    fluid_set_log_function(level, nullptr, nullptr);
+  }
+}
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 std::string DefaultSoundFont = kDebianSoundFont;
@@ -212,6 +192,7 @@ struct TCounters {
   std::atomic<uint64_t> framesAtLastStop{0};
   std::atomic<uint64_t> framesAtLastPlay{0};
   std::atomic<uint64_t> callbackNanoseconds{0};
+  std::atomic<uint64_t> piecesDropped{0};
   std::atomic<int> sampleRate{0};
 
   void Reset() {
@@ -219,13 +200,66 @@ struct TCounters {
     framesAtLastStop = 0;
     framesAtLastPlay = 0;
     callbackNanoseconds = 0;
+    piecesDropped = 0;
     sampleRate = 0;
   }
 };
 TCounters Counters;
 
+// Hands a piece's events to the synthesizer.
+class TSynthSink : public TSmfSink {
+ public:
+  explicit TSynthSink(fluid_synth_t* synth) : synth_(synth) {}
+
+  void Send(const TSmfEvent& event, const TSmfPiece& piece) override {
+    const int channel = event.Status & 0x0F;
+    switch (event.Status & 0xF0) {
+      case 0x80:
+        fluid_synth_noteoff(synth_, channel, event.Data1);
+        break;
+      case 0x90:  // a velocity of 0 is a note-off, which FluidSynth knows
+        fluid_synth_noteon(synth_, channel, event.Data1, event.Data2);
+        break;
+      case 0xA0:
+        fluid_synth_key_pressure(synth_, channel, event.Data1, event.Data2);
+        break;
+      case 0xB0:
+        fluid_synth_cc(synth_, channel, event.Data1, event.Data2);
+        break;
+      case 0xC0:
+        fluid_synth_program_change(synth_, channel, event.Data1);
+        break;
+      case 0xD0:
+        fluid_synth_channel_pressure(synth_, channel, event.Data1);
+        break;
+      case 0xE0:
+        fluid_synth_pitch_bend(synth_, channel, event.Data1 | event.Data2 << 7);
+        break;
+      case 0xF0: {
+        const std::vector<uint8_t>& data = piece.SysexData[event.Sysex];
+        fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data.data()),
+                          static_cast<int>(data.size()), nullptr, nullptr, nullptr, 0);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void Restart() override { fluid_synth_system_reset(synth_); }
+
+ private:
+  fluid_synth_t* synth_;
+};
+
+// A piece on its way through the output, with the name its warnings give.
+struct TPlaying {
+  TSmfSequencer sequencer;
+  std::string name;
+};
+
 // Everything the library holds between GGSSetDevice and GGSFree. Members are destroyed in reverse
-// order: the device closes first (no callback afterwards), then the player, the synthesizer, its
+// order: the device closes first (no callback afterwards), then what plays, the synthesizer, its
 // settings and last SDL's audio subsystem.
 class TMidiState {
  public:
@@ -242,7 +276,7 @@ class TMidiState {
 
   ~TMidiState() {
     device_.Close();
-    player_.reset();
+    playing_.reset();
     synth_.reset();
     settings_.reset();
   }
@@ -251,54 +285,68 @@ class TMidiState {
   TMidiState& operator=(const TMidiState&) = delete;
 
   bool Sounding() const { return device_.Id() != 0; }
-  bool PieceLoaded() const { return !piece_.empty(); }
+  bool PieceLoaded() const { return piece_ != nullptr; }
 
+  // The whole file is read and checked here, on the caller's thread, with no lock held: the
+  // audio thread only ever gets a piece that is complete.
   int32_t Load(const char* fileName) {
-    piece_.clear();
+    piece_.reset();
     if (fileName == nullptr) return kFailed;
-    std::vector<unsigned char> bytes;
     const std::string path = NativeFileName(fileName);
-    if (!ReadPiece(path, bytes, pieceTicks_)) return kFailed;
-    piece_ = std::move(bytes);
+    TPieceFile file = ReadPieceFile(path);
+    if (!file.Piece) {
+      Warn(file.Cause, path + file.Detail);
+      return kFailed;
+    }
+    piece_ = std::move(file.Piece);
+    pieceName_ = path;
     return kDone;
   }
 
   int32_t Play(bool loop) {
-    TDeviceLock lock(device_);
-    StopLocked();
-    if (!Sounding() || piece_.empty()) return kFailed;
-    FluidPlayer player(new_fluid_player(synth_.get()));
-    if (!player) return kFailed;
-    // The player copies the bytes and parses them inside the audio callback on its first run.
-    if (fluid_player_add_mem(player.get(), piece_.data(), piece_.size()) != FLUID_OK ||
-        // A piece that lasts no time at all would loop forever inside one render call, holding
-        // the device lock the window's thread waits on: such a piece plays once.
-        fluid_player_set_loop(player.get(), loop && pieceTicks_ > 0 ? -1 : 1) != FLUID_OK ||
-        fluid_player_play(player.get()) != FLUID_OK) {
-      return kFailed;
+    std::unique_ptr<TPlaying> next;
+    if (Sounding() && piece_) {
+      next.reset(new TPlaying{TSmfSequencer(piece_, loop, kSampleRate), pieceName_});
     }
-    player_ = std::move(player);
-    SetEffects(true);
-    Counters.framesAtLastPlay = Counters.framesRendered.load();
+    {
+      TDeviceLock lock(device_);
+      StopLocked();
+      if (!next) return kFailed;
+      // Every piece starts from the synthesizer's initial state, whatever played before it.
+      fluid_synth_system_reset(synth_.get());
+      SetEffects(true);
+      limiter_.Reset();
+      load_.Reset();
+      std::swap(playing_, next);
+      Counters.framesAtLastPlay = Counters.framesRendered.load();
+    }
     return kDone;
   }
 
   int32_t Stop() {
-    TDeviceLock lock(device_);
-    StopLocked();
+    std::unique_ptr<TPlaying> old;
+    {
+      TDeviceLock lock(device_);
+      old = StopLocked();
+    }
     return kDone;
   }
 
  private:
   static void Render(void* userdata, Uint8* stream, int len) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     auto* self = static_cast<TMidiState*>(userdata);
     auto* out = reinterpret_cast<float*>(stream);
     const int frames = len / static_cast<int>(2 * sizeof(float));
     // With no piece (none yet, or stopped: notes and effects already cut) the synthesizer would
     // only compute silence, which costs as much as music; a story without music pays nothing.
-    if (self->player_) {
-      fluid_synth_write_float(self->synth_.get(), frames, out, 0, 2, out, 1, 2);
+    if (self->playing_) {
+      self->RenderPiece(out, frames);
+      if (self->load_.Add(ThreadCpuSeconds() - cpuStart,
+                          static_cast<double>(frames) / kSampleRate)) {
+        self->DropPiece();
+      }
     } else {
       std::fill_n(out, 2 * frames, 0.0f);
     }
@@ -309,16 +357,40 @@ class TMidiState {
                                   .count());
   }
 
-  // Stopping a FluidSynth player leaves its notes sounding. They are cut while they still count
-  // as playing: deleting the player releases them first, and a released note is no longer cut by
-  // "all sounds off" but rings out its release. Reverberation and chorus would still ring for
-  // half a second after that, so they are switched off until the next piece starts. The caller
-  // holds the device lock.
-  void StopLocked() {
+  // Renders in stretches between the points where events are due, so that each event sounds
+  // within a block of its time, as FluidSynth's own player would place it.
+  void RenderPiece(float* out, int frames) {
+    TSynthSink sink(synth_.get());
+    for (int done = 0; done < frames;) {
+      const int stretch = playing_->sequencer.Step(frames - done, sink);
+      float* at = out + 2 * done;
+      fluid_synth_write_float(synth_.get(), stretch, at, 0, 2, at, 1, 2);
+      done += stretch;
+    }
+    limiter_.Process(out, frames);
+  }
+
+  // Called on the audio thread, which holds the device lock.
+  void DropPiece() {
+    fluid_synth_all_sounds_off(synth_.get(), -1);
+    SetEffects(false);
+    std::fprintf(stderr,
+                 "morvi: music: this machine cannot render the piece as fast as it plays; it is "
+                 "stopped: %s\n",
+                 playing_->name.c_str());
+    // Freed here rather than handed back: it is small, and the piece itself stays loaded.
+    playing_.reset();
+    ++Counters.piecesDropped;
+  }
+
+  // Cuts every note at once and switches reverberation and chorus off, which would otherwise
+  // ring for half a second after the notes. The caller holds the device lock; what played is
+  // returned to be freed after the lock is released.
+  std::unique_ptr<TPlaying> StopLocked() {
     if (synth_) fluid_synth_all_sounds_off(synth_.get(), -1);
-    player_.reset();
     SetEffects(false);
     Counters.framesAtLastStop = Counters.framesRendered.load();
+    return std::move(playing_);
   }
 
   void SetEffects(bool on) {
@@ -390,52 +462,6 @@ class TMidiState {
     SDL_PauseAudioDevice(device_.Id(), 0);
   }
 
-  bool ReadPiece(const std::string& path, std::vector<unsigned char>& bytes, uint64_t& ticks) {
-    // Only a regular file is read: a folder has no size worth the name, and opening a pipe or
-    // device would block the thread that draws the window.
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      Warn("cannot read MIDI file", path + " (not a regular file)");
-      return false;
-    }
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-      const int error = errno;
-      if (error == ENOENT || error == ENOTDIR) {
-        Warn("MIDI file not found", path);
-      } else {
-        Warn("cannot read MIDI file", path + " (" + std::strerror(error) + ")");
-      }
-      return false;
-    }
-    const std::streamoff size = file.tellg();
-    if (size < 0) {
-      Warn("cannot read MIDI file", path);
-      return false;
-    }
-    if (size > kMaxPieceBytes) {
-      Warn("MIDI file too large", path);
-      return false;
-    }
-    bytes.resize(static_cast<size_t>(size));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) {
-      Warn("cannot read MIDI file", path);
-      return false;
-    }
-    switch (CheckSmf(bytes, &ticks)) {
-      case TSmfCheck::Good:
-        return true;
-      case TSmfCheck::NotSmf:
-        Warn("not a Standard MIDI File", path);
-        return false;
-      case TSmfCheck::Damaged:
-        Warn("damaged or truncated Standard MIDI File", path);
-        return false;
-    }
-    return false;
-  }
-
   // One line per cause and subject for as long as the library is set up; the player calls the
   // same things again and again and the log should not fill with repeats.
   void Warn(const std::string& cause, const std::string& subject) {
@@ -448,10 +474,12 @@ class TMidiState {
   std::unique_ptr<TAudioSubsystem> audio_;
   FluidSettings settings_;
   FluidSynth synth_;
-  FluidPlayer player_;
+  std::unique_ptr<TPlaying> playing_;  // read and written by the callback, under the device lock
+  TLimiter limiter_{kSampleRate};
+  TRenderLoad load_;
   TAudioDevice device_;
-  std::vector<unsigned char> piece_;
-  uint64_t pieceTicks_ = 0;  // the loaded piece's length in MIDI ticks
+  std::shared_ptr<const TSmfPiece> piece_;  // loaded, waiting for the next GGSPlay
+  std::string pieceName_;
 };
 
 std::unique_ptr<TMidiState> State;
@@ -501,6 +529,7 @@ TMidiStatus MidiStatus() {
   status.framesAtLastStop = Counters.framesAtLastStop;
   status.framesAtLastPlay = Counters.framesAtLastPlay;
   status.callbackNanoseconds = Counters.callbackNanoseconds;
+  status.piecesDropped = Counters.piecesDropped;
   return status;
 }
 
@@ -509,25 +538,9 @@ void SetDefaultSoundFont(std::string path) {
 }
 
 std::string MidiFileProblem(const std::string& fileName) {
-  const std::string path = NativeFileName(fileName);
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return "MIDI file not found";
-  if (!S_ISREG(info.st_mode)) return "cannot read MIDI file (not a regular file)";
-  if (info.st_size > kMaxPieceBytes) return "MIDI file too large";
-  std::ifstream file(path, std::ios::binary);
-  std::vector<unsigned char> bytes(static_cast<size_t>(info.st_size));
-  if (!file || !file.read(reinterpret_cast<char*>(bytes.data()), info.st_size)) {
-    return "cannot read MIDI file";
-  }
-  switch (CheckSmf(bytes)) {
-    case TSmfCheck::Good:
-      return "";
-    case TSmfCheck::NotSmf:
-      return "not a Standard MIDI File";
-    case TSmfCheck::Damaged:
-      return "damaged or truncated Standard MIDI File";
-  }
-  return "";
+  const TPieceFile file = ReadPieceFile(NativeFileName(fileName));
+  if (file.Piece) return "";
+  return file.Cause + file.Detail;
 }
 
 }  // namespace platform

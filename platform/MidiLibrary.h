@@ -1,9 +1,11 @@
 #pragma once
 // The MIDI library: five calls that play Standard MIDI Files in the background.
 //
-// It renders with FluidSynth and a General MIDI SoundFont into an SDL2 audio device; the MIDI
-// player advances with the rendered samples, so the music keeps time with the audio clock. The
-// library's state is one per process, whichever caller drives it.
+// It renders with FluidSynth and a General MIDI SoundFont into an SDL2 audio device. A file is read
+// and checked whole when it is loaded, on the caller's thread; the audio callback then walks the
+// finished list of events in step with the samples it renders, so the music keeps time with the
+// audio clock, and the work of one callback is bounded whatever the file holds. The library's
+// state is one per process, whichever caller drives it.
 //
 // Every call returns at once and never throws. The player above never looks at the results;
 // they are there for tests and figures (0 = done, a negative value = refused or failed). When the
@@ -50,8 +52,10 @@ struct TMidiLibrary {
 const TMidiLibrary& MidiLibrary();
 
 // Why GGSLoadFile would refuse the file, in the words of its warning ("not a Standard MIDI
-// File", "damaged or truncated Standard MIDI File", "MIDI file not found", ...); empty when the
-// file is one it plays. For tools that check a story without sound. Never raises.
+// File", "damaged or truncated Standard MIDI File (track 2: no End-of-Track event)", "MIDI file
+// not found", ...); empty when the file is one it plays. It reads the file exactly as
+// GGSLoadFile does, so the two never disagree. For tools that check a story without sound.
+// Never raises.
 std::string MidiFileProblem(const std::string& fileName);
 
 // What the library is doing, for tests and figures. Counters survive GGSFree until the next
@@ -65,6 +69,7 @@ struct TMidiStatus {
   uint64_t framesAtLastStop = 0;     // framesRendered when the last GGSStop took effect
   uint64_t framesAtLastPlay = 0;     // framesRendered when the last GGSPlay took effect
   uint64_t callbackNanoseconds = 0;  // time spent inside the audio callback
+  uint64_t piecesDropped = 0;        // pieces stopped because rendering could not keep up
 };
 TMidiStatus MidiStatus();
 

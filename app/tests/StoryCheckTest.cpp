@@ -31,6 +31,12 @@ std::vector<uint8_t> Bytes(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
+// Note-ons all at the first tick, more than the player can send in time.
+std::vector<uint8_t> DenseChord(int notes) {
+  std::vector<smf::TRawEvent> events(static_cast<std::size_t>(notes), {0, {0x90, 60, 100}});
+  return smf::Join({smf::Header(0, 1, 480), smf::Track(events)});
+}
+
 class StoryCheckTest : public ::testing::Test {
  protected:
   void SetUp() override { previous_ = fs::current_path(); }
@@ -98,6 +104,20 @@ TEST_F(StoryCheckTest, ReportsEachProblemWhereItIs) {
        "dat/story.txt:6: error: dat/noise.mid: not a Standard MIDI File\n"
        "5 errors, 1 warning\n",
        5},
+      {"music the player plays although other players refuse it, and music it refuses",
+       "#midi vendor.mid\r\n#midi smpte.mid\r\n#midi four.mid\r\n#midi dense.mid\r\ntext\r\n" + end,
+       {{"vendor.mid", smf::Join({smf::Header(0, 1, 480), smf::Chunk("XFIH", {1, 2, 3}),
+                                  smf::Track({{0, {0x90, 60, 100}}}, 480)})},
+        {"smpte.mid",
+         smf::Join({smf::Header(0, 1, 0xE728), smf::Track({{0, {0x90, 60, 100}}}, 500)})},
+        {"four.mid", smf::Join({smf::Header(3, 1, 480), smf::Track({{0, {0x90, 60, 100}}})})},
+        {"dense.mid", DenseChord(50'000)}},
+       "dat/story.txt:3: error: dat/four.mid: not a Standard MIDI File (format 3; there are "
+       "formats 0, 1 and 2)\n"
+       "dat/story.txt:4: error: dat/dense.mid: MIDI file has too many events at once to be played "
+       "in time (at 0:00.000; at most 44100 events a second can be sent)\n"
+       "2 errors, 0 warnings\n",
+       2},
       {"text that cannot be shown as written",
        "bad \x81\x20 byte\r\n" + std::string(60, 'x') + "\r\n\x95\x5C\r\n" + end,
        {},

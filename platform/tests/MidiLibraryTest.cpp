@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -246,6 +247,19 @@ const TBadFile BadFiles[] = {
        smf::Write(path, bytes);
      },
      "damaged or truncated Standard MIDI File"},
+    {"format 3",
+     [](const std::string& path) {
+       smf::Write(path, smf::Join({smf::Header(3, 1, 480), smf::Track({{0, {0x90, 60, 100}}})}));
+     },
+     "not a Standard MIDI File (format 3"},
+    // The dense file of a report, which FluidSynth's player took some 35 s to start while the
+    // window waited: 600,000 note-ons at the first tick.
+    {"600,000 notes at once",
+     [](const std::string& path) {
+       smf::Write(path, smf::Join({smf::Header(0, 1, 480), smf::Track(std::vector<smf::TRawEvent>(
+                                                               600'000, {0, {0x90, 60, 100}}))}));
+     },
+     "MIDI file has too many events at once to be played in time"},
     {"directory", [](const std::string& path) { fs::create_directory(path); },
      "cannot read MIDI file"},
     // Opening a pipe for reading would wait for a writer forever.
@@ -287,7 +301,9 @@ TEST_P(MidiBadFileTest, IsSilentAndWarnsOnce) {
 INSTANTIATE_TEST_SUITE_P(Files, MidiBadFileTest, testing::ValuesIn(BadFiles),
                          [](const testing::TestParamInfo<TBadFile>& param) {
                            std::string name = param.param.name;
-                           std::replace(name.begin(), name.end(), ' ', '_');
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
                            return name;
                          });
 
@@ -442,6 +458,130 @@ TEST_F(MidiLibraryTest, ThousandPlayStopPlayCyclesWhileRendering) {
   }
   EXPECT_GT(MidiStatus().framesRendered, before) << "the callback ran during the cycles";
   EXPECT_TRUE(MidiStatus().sounding);
+  EXPECT_EQ(GGSFree(), 0);
+}
+
+// Files that FluidSynth's own reader refuses, and whose refusal made its player spin inside the
+// audio thread for good while the window waited on it; they are valid (or harmless) and play.
+struct TOddFile {
+  const char* name;
+  std::vector<uint8_t> (*make)();
+};
+void PrintTo(const TOddFile& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::vector<smf::TRawEvent> OrganChord() {
+  return {{0, {0xC0, 19}},
+          {0, {0x90, 60, 100}},
+          {0, {0x90, 64, 100}},
+          {960, {0x80, 60, 0}},
+          {0, {0x80, 64, 0}}};
+}
+
+const TOddFile OddFiles[] = {
+    {"UnknownChunkBeforeTheTrack",
+     [] {
+       return smf::Join(
+           {smf::Header(0, 1, 480), smf::Chunk("XFIH", {0, 1, 2, 3}), smf::Track(OrganChord())});
+     }},
+    {"HeaderOfEightBytes",
+     [] {
+       return smf::Join({smf::Header(0, 1, 480, {0, 0}), smf::Track(OrganChord())});
+     }},
+    {"SmpteTime",
+     [] {
+       return smf::Join({smf::Header(0, 1, 0xE728), smf::Track(OrganChord())});
+     }},
+    {"TwoHundredTracks",
+     [] {
+       std::vector<uint8_t> file = smf::Header(1, 200, 480);
+       for (int i = 0; i < 200; ++i) {
+         const auto track = smf::Track(i == 0 ? OrganChord() : std::vector<smf::TRawEvent>{});
+         file.insert(file.end(), track.begin(), track.end());
+       }
+       return file;
+     }},
+    {"ShortTempoAndTimeSignature",
+     [] {
+       auto events = OrganChord();
+       events.insert(events.begin(),
+                     {{0, {0xFF, 0x51, 0x01, 0x07}}, {0, {0xFF, 0x58, 0x02, 4, 2}}});
+       return smf::Join({smf::Header(0, 1, 480), smf::Track(events)});
+     }},
+    {"F7SystemExclusive",
+     [] {
+       auto events = OrganChord();
+       events.insert(events.begin(), {0, {0xF7, 0x03, 0x43, 0x10, 0x4C}});
+       return smf::Join({smf::Header(0, 1, 480), smf::Track(events)});
+     }},
+};
+
+class MidiOddFileTest : public MidiLibraryTest, public testing::WithParamInterface<TOddFile> {};
+
+TEST_P(MidiOddFileTest, PlaysAndStopsAtOnce) {
+  smf::Write(Path("odd.mid"), GetParam().make());
+  ASSERT_EQ(GGSSetDevice(-1, 0), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(GGSLoadFile(Path("odd.mid").c_str(), 1), 0);
+  GGSPlay(kLoop, 0, 0);
+  const uint64_t start = MidiStatus().framesAtLastPlay;
+  RunUntil(start + Frames(0.5));
+  GGSStop();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const uint64_t stop = MidiStatus().framesAtLastStop;
+  RunUntil(stop + Frames(0.3));
+  const std::vector<float> out = Output();
+  EXPECT_GT(Rms(out, start + Frames(0.05), start + Frames(0.45)), kSoundRms);
+  EXPECT_LT(Rms(out, stop + Frames(0.1), stop + Frames(0.3)), kSilenceRms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MidiOddFileTest, testing::ValuesIn(OddFiles),
+                         [](const testing::TestParamInfo<TOddFile>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// Sixty-four notes struck at once at full strength on an organ: the voices add up to several
+// times full scale, which a sound card clips into harsh noise.
+TEST_F(MidiLibraryTest, DenseChordDoesNotClip) {
+  std::vector<smf::TNote> notes;
+  for (uint8_t key = 36; key < 100; ++key) notes.push_back({0, kSecond, key, 127});
+  smf::Write(Path("dense.mid"), smf::Make(19, notes, kSecond));
+  ASSERT_EQ(GGSSetDevice(-1, 0), 0);
+  ASSERT_EQ(GGSLoadFile(Path("dense.mid").c_str(), 1), 0);
+  GGSPlay(kOnce, 0, 0);
+  const uint64_t start = MidiStatus().framesAtLastPlay;
+  RunUntil(start + Frames(1.2));
+  const std::vector<float> out = Output();
+  float peak = 0;
+  for (uint64_t i = 2 * start; i < 2 * (start + Frames(1.2)) && i < out.size(); ++i) {
+    peak = std::max(peak, std::fabs(out[i]));
+  }
+  EXPECT_LT(peak, 1.0f);
+  EXPECT_GT(peak, 0.5f) << "the chord is still loud";
+}
+
+// The heaviest piece the library accepts: 40,000 notes at once, looping every 50 ms. The window's
+// thread must be able to stop and change it at any moment, and the audio thread must go on
+// producing output, bounded in what each callback does.
+TEST_F(MidiLibraryTest, HeaviestPieceNeverHoldsUpTheCaller) {
+  std::vector<smf::TRawEvent> events(40'000, {0, {0x90, 60, 100}});
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    events[i].bytes = {static_cast<uint8_t>(0x90 | (i % 16)), static_cast<uint8_t>(i % 128), 100};
+  }
+  smf::Write(Path("heavy.mid"), smf::Join({smf::Header(0, 1, 480), smf::Track(events, 24)}));
+  ASSERT_EQ(GGSSetDevice(-1, 0), 0);
+  ASSERT_EQ(GGSLoadFile(Path("heavy.mid").c_str(), 1), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int round = 0; round < 20; ++round) {
+    GGSPlay(kLoop, 0, 0);
+    RunUntil(MidiStatus().framesAtLastPlay + Frames(0.2));
+    if (round % 2 == 0) GGSStop();
+    // A hang detector, not a speed figure: the calls return while the piece plays.
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+  }
+  GGSStop();
+  RunUntil(MidiStatus().framesAtLastStop + Frames(0.1));
   EXPECT_EQ(GGSFree(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,54 @@ inline std::vector<uint8_t> Make(uint8_t program, const std::vector<TNote>& note
   PutBigEndian(file, static_cast<uint32_t>(track.size()), 4);
   file.insert(file.end(), track.begin(), track.end());
   return file;
+}
+
+// Pieces for files that Make cannot express: chunks put together by hand.
+
+// A chunk: its four-letter kind, the length of its body, the body.
+inline std::vector<uint8_t> Chunk(const char* kind, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> chunk(kind, kind + 4);
+  PutBigEndian(chunk, static_cast<uint32_t>(body.size()), 4);
+  chunk.insert(chunk.end(), body.begin(), body.end());
+  return chunk;
+}
+
+// The header chunk; Extra follows the six bytes every header has.
+inline std::vector<uint8_t> Header(uint16_t format, uint16_t tracks, uint16_t division,
+                                   const std::vector<uint8_t>& extra = {}) {
+  std::vector<uint8_t> body;
+  PutBigEndian(body, format, 2);
+  PutBigEndian(body, tracks, 2);
+  PutBigEndian(body, division, 2);
+  body.insert(body.end(), extra.begin(), extra.end());
+  return Chunk("MThd", body);
+}
+
+struct TRawEvent {
+  uint32_t delta;  // ticks since the event before
+  std::vector<uint8_t> bytes;
+};
+
+// A track chunk of the events as given, closed by End-of-Track EndDelta ticks after the last
+// unless End is false.
+inline std::vector<uint8_t> Track(const std::vector<TRawEvent>& events, uint32_t endDelta = 0,
+                                  bool end = true) {
+  std::vector<uint8_t> body;
+  for (const TRawEvent& event : events) {
+    PutVarLen(body, event.delta);
+    body.insert(body.end(), event.bytes.begin(), event.bytes.end());
+  }
+  if (end) {
+    PutVarLen(body, endDelta);
+    body.insert(body.end(), {0xFF, 0x2F, 0x00});
+  }
+  return Chunk("MTrk", body);
+}
+
+inline std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
 }
 
 inline void Write(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -218,9 +218,53 @@ def test_report_of_a_megabyte_name(x, morvi, root):
     check(len(report) == 1, f"not one report line for line 2: {err[:300]!r}")
 
 
+def smf_file(path, header, *chunks):
+    """Writes a MIDI file of the header fields (format, tracks, division) and the chunks given
+    as (kind, body) pairs."""
+    def chunk(kind, body):
+        return kind + len(body).to_bytes(4, "big") + body
+    fmt, tracks, division = header
+    data = chunk(b"MThd", fmt.to_bytes(2, "big") + tracks.to_bytes(2, "big")
+                 + division.to_bytes(2, "big"))
+    with open(path, "wb") as f:
+        f.write(data + b"".join(chunk(kind, body) for kind, body in chunks))
+
+
+def test_hostile_music_never_holds_up_the_player(x, morvi, root):
+    # A vendor chunk before the track once made FluidSynth's player spin for good inside the
+    # audio thread, and the window then waited for ever at the next #midi; the heaviest piece
+    # that is played (40,000 notes at once, again every 25 ms) must not slow the window down, a
+    # format-3 file is refused with one line, and a signal ends the player whatever plays.
+    folder = story(root, ["#midi vendor.mid", "one", "#midi heavy.mid", "two", "#midi four.mid",
+                          "three", "#midi heavy.mid", "four", "#end", ""])
+    dat = os.path.join(folder, "dat")
+    organ = bytes([0x00, 0xC0, 19, 0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0, 0xFF, 0x2F, 0])
+    smf_file(os.path.join(dat, "vendor.mid"), (0, 1, 480), (b"XFIH", b"\x01\x02\x03"),
+             (b"MTrk", organ))
+    smf_file(os.path.join(dat, "four.mid"), (3, 1, 480), (b"MTrk", organ))
+    notes = b"".join(bytes([0x00, 0x90 | (i % 16), i % 128, 100]) for i in range(40000))
+    smf_file(os.path.join(dat, "heavy.mid"), (0, 1, 480), (b"MTrk", notes + b"\x18\xFF\x2F\x00"))
+    with Run(x, morvi, folder, SDL_AUDIODRIVER="dummy") as player:
+        window = player.window()
+        player.click_through(window, ["one", "two", "three"])
+        player.program.expect("four")
+        time.sleep(1.0)
+        started = time.monotonic()
+        player.program.process.terminate()
+        status = player.status(timeout=10)
+        took = time.monotonic() - started
+        err = player.stderr()
+    check(status == 0, f"exit status {status} after SIGTERM, not 0; stderr: {err!r}")
+    check(took < 3, f"the player took {took:.1f} s to end after SIGTERM")
+    refusal = "morvi: music: not a Standard MIDI File (format 3; there are formats 0, 1 and 2)"
+    check(err.count(refusal) == 1, f"not one line for the format-3 file: {err!r}")
+    check(err.count("morvi: music:") == 1, f"other music warnings: {err!r}")
+
+
 TESTS = [test_no_display, test_story_the_user_may_not_read, test_no_japanese_font,
          test_music_that_cannot_sound, test_clicks_queued_after_the_end,
-         test_events_sent_to_a_destroyed_window, test_report_of_a_megabyte_name]
+         test_events_sent_to_a_destroyed_window, test_report_of_a_megabyte_name,
+         test_hostile_music_never_holds_up_the_player]
 
 
 def main():
