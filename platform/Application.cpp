@@ -150,7 +150,16 @@ void TApplication::Terminate() {
 void TApplication::ShowException(const std::exception& error) {
   const std::string text = error.what();
   const std::string title = Title.empty() ? std::string("Error") : Title;
-  std::fprintf(stderr, "%s: %s\n", Cp932ToUtf8(title).c_str(), OneLine(Cp932ToUtf8(text)).c_str());
+  // The report must not fail in turn: when even converting its text fails (iconv cannot start
+  // without memory), the bytes go out as they are.
+  const auto utf8 = [](const std::string& sjis) {
+    try {
+      return Cp932ToUtf8(sjis);
+    } catch (const std::exception&) {
+      return sjis;
+    }
+  };
+  std::fprintf(stderr, "%s: %s\n", utf8(title).c_str(), OneLine(utf8(text)).c_str());
   std::fflush(stderr);
   TNativeWindow* parent =
       mainForm_ != nullptr && mainForm_->Visible() ? &mainForm_->NativeWindow() : nullptr;

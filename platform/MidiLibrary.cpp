@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 #include <fluidsynth.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -175,6 +177,29 @@ void SilenceFluidSynthLog() {
   for (int level = 0; level < LAST_LOG_LEVEL; ++level) {
     fluid_set_log_function(level, nullptr, nullptr);
   }
+}
+
+// FluidSynth and the libraries under it end the process when memory runs out halfway (glib aborts,
+// the SoundFont reader crashes), so under an address-space limit (ulimit -v) that leaves too
+// little room the synthesizer is not started at all. It takes some 10 MB of its own, the
+// SoundFont reader about its file's size at once and the samples of the presets in use later:
+// twice the largest SoundFont and 16 MB more is enough (measured with Debian's TimGM6mb).
+bool RoomForMusic(const std::vector<std::string>& soundFonts) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  uint64_t largest = 0;
+  for (const std::string& path : soundFonts) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0)
+      largest = std::max(largest, static_cast<uint64_t>(info.st_size));
+  }
+  unsigned long pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const uint64_t used = static_cast<uint64_t>(pages) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  return used + 2 * largest + (16u << 20) <= limit.rlim_cur;
 }
 
 double ThreadCpuSeconds() {
@@ -400,6 +425,14 @@ class TMidiState {
   }
 
   bool MakeSynth() {
+    const std::vector<std::string> candidates = SoundFontCandidates();
+    if (!RoomForMusic(candidates)) {
+      Warn(
+          "not enough memory for music under this process's address-space limit; music is "
+          "silent",
+          "");
+      return false;
+    }
     settings_.reset(new_fluid_settings());
     if (!settings_) return false;
     fluid_settings_setnum(settings_.get(), "synth.sample-rate", kSampleRate);
@@ -411,6 +444,19 @@ class TMidiState {
       Warn("cannot start the synthesizer", "");
       return false;
     }
+    for (const std::string& path : candidates) {
+      if (std::ifstream(path, std::ios::binary).fail()) continue;  // absent: try the next one
+      if (fluid_synth_sfload(synth_.get(), path.c_str(), 1) != FLUID_FAILED) return true;
+      Warn("cannot load SoundFont", path);
+    }
+    Warn("no SoundFont; music is silent", DefaultSoundFont);
+    synth_.reset();
+    return false;
+  }
+
+  // The SoundFonts to try, in order: those SDL_SOUNDFONTS lists (';' between them), then the
+  // default.
+  static std::vector<std::string> SoundFontCandidates() {
     std::vector<std::string> candidates;
     if (const char* list = SDL_getenv("SDL_SOUNDFONTS")) {
       std::string entries(list);
@@ -423,14 +469,7 @@ class TMidiState {
       }
     }
     candidates.push_back(DefaultSoundFont);
-    for (const std::string& path : candidates) {
-      if (std::ifstream(path, std::ios::binary).fail()) continue;  // absent: try the next one
-      if (fluid_synth_sfload(synth_.get(), path.c_str(), 1) != FLUID_FAILED) return true;
-      Warn("cannot load SoundFont", path);
-    }
-    Warn("no SoundFont; music is silent", DefaultSoundFont);
-    synth_.reset();
-    return false;
+    return candidates;
   }
 
   void OpenDevice(int32_t device) {

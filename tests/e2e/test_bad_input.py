@@ -13,6 +13,7 @@ arrive on stdout.
 
 import os
 import pwd
+import resource
 import subprocess
 import sys
 import time
@@ -261,10 +262,32 @@ def test_hostile_music_never_holds_up_the_player(x, morvi, root):
     check(err.count("morvi: music:") == 1, f"other music warnings: {err!r}")
 
 
+def test_tight_memory_limit_never_crashes(x, morvi, root):
+    # Under a small address-space limit (ulimit -v) FluidSynth's SoundFont reader crashed the
+    # player, glib under it aborted, and a report of a failed start-up could throw in turn.
+    # Whatever the limit, the player now ends with a status of its own (or the loader refuses to
+    # start it at all). SDL's dummy video driver keeps the X libraries and message boxes out of
+    # the measure; the story ends by itself once its music has started.
+    folder = story(root, ["#midi song.mid", "#end", ""], pieces=["song.mid"])
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="dummy")
+    outcomes = {}
+    for megabytes in range(30, 82, 2):
+        limit = megabytes << 20
+        program = subprocess.run([morvi, folder], env=env, capture_output=True, timeout=30,
+                                 preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
+                                                                       (limit, limit)))
+        err = program.stderr.decode(errors="replace")
+        outcomes[megabytes] = (program.returncode, "music is silent" in err)
+        check(program.returncode in (0, 1, 127),
+              f"at {megabytes} MB the player ended with status {program.returncode}: {err[-300:]!r}")
+    check(outcomes[80] == (0, False), f"80 MB is no longer enough for the story and its music: "
+                                      f"{outcomes}")
+
+
 TESTS = [test_no_display, test_story_the_user_may_not_read, test_no_japanese_font,
          test_music_that_cannot_sound, test_clicks_queued_after_the_end,
          test_events_sent_to_a_destroyed_window, test_report_of_a_megabyte_name,
-         test_hostile_music_never_holds_up_the_player]
+         test_hostile_music_never_holds_up_the_player, test_tight_memory_limit_never_crashes]
 
 
 def main():
