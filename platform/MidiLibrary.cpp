@@ -140,28 +140,25 @@ TPieceFile ReadPieceFile(const std::string& path) {
                     std::to_string(kMaxSmfBytes) + " can be played)";
     return result;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size) + 1);
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) {
-      if (bytes.size() > kMaxSmfBytes) {
-        result.Cause = "MIDI file too large";
-        result.Detail =
-            " (more than " + std::to_string(kMaxSmfBytes) + " bytes, the most that can be played)";
-        return result;
-      }
-      bytes.resize(std::min(kMaxSmfBytes + 1, std::max<std::size_t>(bytes.size() * 2, 65536)));
+  // In pieces of a fixed size: some system files can only be read so.
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(info.st_size));
+  std::vector<char> buffer(64 * 1024);
+  while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+         file.gcount() > 0) {
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + file.gcount());
+    if (bytes.size() > kMaxSmfBytes) {
+      result.Cause = "MIDI file too large";
+      result.Detail =
+          " (more than " + std::to_string(kMaxSmfBytes) + " bytes, the most that can be played)";
+      return result;
     }
-    file.read(reinterpret_cast<char*>(bytes.data() + have),
-              static_cast<std::streamsize>(bytes.size() - have));
-    have += static_cast<std::size_t>(file.gcount());
-    if (!file) break;
   }
   if (file.bad()) {
     result.Cause = "cannot read MIDI file";
+    result.Detail = std::string(" (") + std::strerror(errno) + ")";
     return result;
   }
-  bytes.resize(have);
   TSmfReading reading = ReadSmf(bytes, kSampleRate);
   if (!reading.Problem.empty()) {
     result.Cause = std::move(reading.Problem);

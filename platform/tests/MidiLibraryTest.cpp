@@ -260,6 +260,11 @@ const TBadFile BadFiles[] = {
                                                                600'000, {0, {0x90, 60, 100}}))}));
      },
      "MIDI file has too many events at once to be played in time"},
+    // A name that leads to a file of the system whose size is not known in advance and whose
+    // contents have no end worth the name: reading stops at the limit.
+    {"endless system file",
+     [](const std::string& path) { fs::create_symlink("/proc/self/pagemap", path); },
+     "MIDI file too large"},
     {"directory", [](const std::string& path) { fs::create_directory(path); },
      "cannot read MIDI file"},
     // Opening a pipe for reading would wait for a writer forever.

@@ -256,6 +256,7 @@ def test_hostile_music_never_holds_up_the_player(x, morvi, root):
         took = time.monotonic() - started
         err = player.stderr()
     check(status == 0, f"exit status {status} after SIGTERM, not 0; stderr: {err!r}")
+    print(f"     the player ended {took:.2f} s after SIGTERM")
     check(took < 3, f"the player took {took:.1f} s to end after SIGTERM")
     refusal = "morvi: music: not a Standard MIDI File (format 3; there are formats 0, 1 and 2)"
     check(err.count(refusal) == 1, f"not one line for the format-3 file: {err!r}")
