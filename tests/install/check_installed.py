@@ -83,7 +83,7 @@ def check_metadata(prefix):
     for line in ("Exec=morvi %f", "Icon=morvi", "Name[ja]=", "Comment[ja]="):
         check(line in entry, f"the desktop entry has no {line!r}")
 
-    metainfo = glob.glob(os.path.join(share, "metainfo", "*.metainfo.xml"))
+    metainfo = glob.glob(os.path.join(share, "metainfo", "*.morvi*.metainfo.xml"))
     if check(len(metainfo) == 1, f"not one metainfo file: {metainfo}"):
         result = run("appstreamcli", "validate", "--no-net", "--pedantic", metainfo[0])
         check(result.returncode == 0, f"appstreamcli validate: {result.stdout}{result.stderr}")
