@@ -1,6 +1,7 @@
 #include "app/UnitForm.h"
 
 #include "app/AppIcon.h"
+#include "app/StoryDrop.h"
 #include "app/UnitCommon.h"
 #include "graphics/UnitBmp.h"
 #include "platform/Input.h"
@@ -40,6 +41,10 @@ TFormMain::TFormMain(platform::TComponent* owner)
   // Key messages go to the focused window, the form itself; Alt and F10 never get here, as the
   // base window swallows them first.
   OnKeyDown = [this](platform::TObject* sender, uint16_t& key) { FormMainKeyDown(sender, key); };
+  // A story folder dropped onto the window is read in place of this one.
+  OnDropFiles = [this](platform::TObject*, const platform::TDroppedItems& items) {
+    OpenDroppedStory(*this, items);
+  };
   BorderIcons = platform::biSystemMenu | platform::biMinimize;
   SetIcon(*MakeAppIcon());
   FramePaintBox = &PntMain;

@@ -1,5 +1,6 @@
 // The story player: plays dat/story.txt from the working folder, or from the folder named on the
-// command line; --check and --walk read the story without opening a window or a sound device.
+// command line, or else its demo story; --check and --walk read the story without opening a
+// window or a sound device.
 
 #include <filesystem>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/DemoStory.h"
 #include "app/StoryCheck.h"
 #include "app/StoryWalk.h"
 #include "app/UnitCommon.h"
@@ -36,6 +38,11 @@ int main(int argc, char** argv) {
       return 0;
     default:
       break;
+  }
+
+  // Started with no story at all (from the desktop's menu, say), the player shows its demo.
+  if (options.Mode == TRunMode::Play && options.Folder.empty()) {
+    if (const auto demo = DemoInsteadOfNoStory(std::cerr)) options.Folder = demo->string();
   }
 
   // Every name the story uses is relative to its folder, so the player starts there.

@@ -382,6 +382,12 @@ void TForm::WndProc(TMessage& message) {
     case WM_PAINT:
       dirty_ = true;
       return;
+    case WM_DROPFILES: {
+      // Taken whether or not anyone listens, so that no drop's items are kept for ever.
+      const TDroppedItems items = TakeDroppedItems(message.WParam);
+      if (OnDropFiles) OnDropFiles(this, items);
+      return;
+    }
     default:
       break;
   }

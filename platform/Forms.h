@@ -20,6 +20,7 @@
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
 #include "platform/Classes.h"
+#include "platform/DropFiles.h"
 
 namespace platform {
 
@@ -44,6 +45,9 @@ struct TRect {
   bool Empty() const { return Right <= Left || Bottom <= Top; }
 };
 TRect Intersect(const TRect& a, const TRect& b);
+
+// Files dropped onto a form, all the items of one drop at once.
+using TDropFilesEvent = std::function<void(TObject* sender, const TDroppedItems& items)>;
 
 // Key events: Key is the virtual-key code, Char the character code.
 using TKeyEvent = std::function<void(TObject* sender, uint16_t& key)>;
@@ -219,6 +223,10 @@ class TForm : public TWinControl {
   // The close request (close button, window manager): the main form terminates the
   // application; any other form hides.
   void Close();
+
+  // Raised once per drop onto the form's window (WM_DROPFILES); without a handler a drop does
+  // nothing.
+  TDropFilesEvent OnDropFiles;
 
   // Asked for every key message that reaches this form or a windowed control on it; true
   // swallows the message. The default wants nothing.

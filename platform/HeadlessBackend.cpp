@@ -82,6 +82,10 @@ void THeadlessBackend::Schedule(uint64_t at, const TMessage& message) {
   scheduled.emplace_back(at, message);
 }
 
+void THeadlessBackend::ScheduleDrop(uint64_t at, TWindow* target, TDroppedItems items) {
+  Schedule(at, TMessage{WM_DROPFILES, RegisterDroppedItems(std::move(items)), 0, target});
+}
+
 THeadlessBackend& UseHeadlessBackend() {
   auto backend = std::make_unique<THeadlessBackend>();
   THeadlessBackend& ref = *backend;

@@ -11,6 +11,7 @@
 
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
+#include "platform/DropFiles.h"
 
 namespace platform {
 
@@ -68,6 +69,8 @@ class THeadlessBackend : public TBackend {
   void Advance(uint64_t ms) { now += ms; }
   // A message that arrives in the queue once the clock reaches At.
   void Schedule(uint64_t at, const TMessage& message);
+  // A drop of Items onto Target's window that arrives once the clock reaches At.
+  void ScheduleDrop(uint64_t at, TWindow* target, TDroppedItems items);
 
   uint64_t now = 0;
   int beeps = 0;

@@ -17,6 +17,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Cp932.h"
+#include "platform/DropFiles.h"
 #include "platform/Input.h"
 
 namespace platform {
@@ -80,6 +81,7 @@ class TSdlBackend : public TBackend {
 
  private:
   bool Translate(const SDL_Event& event, TMessage& message);
+  bool TranslateDrop(const SDL_Event& event, TMessage& message);
   TWindow* OwnerOf(uint32_t windowId) const;
   int ScaleOf(uint32_t windowId) const;
   static SDL_Rect ScreenBounds();
@@ -93,6 +95,7 @@ class TSdlBackend : public TBackend {
   SDL_Event waited_{};
   std::optional<int> xConnection_;  // the X server's socket (-1: not X11), once a window tells
   std::unordered_map<uint32_t, TSdlWindow*> windows_;
+  std::unordered_map<uint32_t, TDroppedItems> drops_;  // drops under way, by window
   bool audioTried_ = false;
   bool audioStarted_ = false;
   SDL_AudioDeviceID beepDevice_ = 0;
@@ -346,6 +349,11 @@ bool TSdlBackend::Translate(const SDL_Event& event, TMessage& message) {
       message.Target = OwnerOf(event.key.windowID);
       return message.Target != nullptr;
     }
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
+      return TranslateDrop(event, message);
     case SDL_TEXTINPUT: {
       // Character messages for plain ASCII; anything longer is IME text the program has no use for.
       const unsigned char c = static_cast<unsigned char>(event.text.text[0]);
@@ -358,6 +366,31 @@ bool TSdlBackend::Translate(const SDL_Event& event, TMessage& message) {
     default:
       return false;
   }
+}
+
+bool TSdlBackend::TranslateDrop(const SDL_Event& event, TMessage& message) {
+  // SDL hands a drop over item by item between a begin and a complete; the window hears of it
+  // once, at the end, with every item.
+  const uint32_t windowId = event.drop.windowID;
+  if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
+    if (event.drop.file != nullptr) {
+      auto& items = event.type == SDL_DROPFILE ? drops_[windowId].Files : drops_[windowId].Texts;
+      items.emplace_back(event.drop.file);
+      SDL_free(event.drop.file);
+    }
+    return false;
+  }
+  if (event.type == SDL_DROPBEGIN) {
+    drops_[windowId] = TDroppedItems{};
+    return false;
+  }
+  TDroppedItems items = std::move(drops_[windowId]);
+  drops_.erase(windowId);
+  message.Target = OwnerOf(windowId);
+  if (message.Target == nullptr) return false;
+  message.Msg = WM_DROPFILES;
+  message.WParam = RegisterDroppedItems(std::move(items));
+  return true;
 }
 
 bool TSdlBackend::PeekMessage(TMessage& message) {

@@ -100,6 +100,15 @@ void TZelkTimer::ClearTimers() {
 }
 
 void RunFrameLoop() {
+  // A story started again in the same window (a dropped one) makes a new timer, which posts
+  // WM_RUNLOOP once more. The loop already running serves the same table, so the second one
+  // returns at once instead of nesting a loop inside the loop.
+  static bool running = false;
+  if (running) return;
+  running = true;
+  struct TStopped {
+    ~TStopped() { running = false; }
+  } stopped;
   for (;;) {
     platform::Application.ProcessMessages();
     CallDueEntries(Clock());

@@ -49,4 +49,5 @@ class TZelkTimer : public platform::TObject {
 };
 
 // The main loop; returns once the application has terminated, after at least one full pass.
+// Called while it runs (from a handler of the messages it dispatches), it returns at once.
 void RunFrameLoop();

@@ -290,6 +290,29 @@ TEST_F(FormsTest, ErrorDuringStartUpIsReportedAndRunFails) {
   EXPECT_EQ(Application.Run(), 1);
 }
 
+TEST_F(FormsTest, ADropReachesOnDropFilesOnceWithAllItsItems) {
+  TTestForm form(nullptr);
+  std::vector<TDroppedItems> drops;
+  form.OnDropFiles = [&](TObject* sender, const TDroppedItems& items) {
+    EXPECT_EQ(sender, &form);
+    drops.push_back(items);
+  };
+  backend->ScheduleDrop(10, &form, TDroppedItems{{"/a", "/b c"}, {"text"}});
+  backend->WaitMessage(100);
+  Application.ProcessMessages();
+
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].Files, (std::vector<std::string>{"/a", "/b c"}));
+  EXPECT_EQ(drops[0].Texts, (std::vector<std::string>{"text"}));
+
+  // Without a handler a drop does nothing, and its items are let go all the same.
+  form.OnDropFiles = nullptr;
+  const uint64_t handle = RegisterDroppedItems(TDroppedItems{{"/x"}, {}});
+  PostMessage(&form, WM_DROPFILES, handle, 0);
+  Application.ProcessMessages();
+  EXPECT_TRUE(TakeDroppedItems(handle).Files.empty());
+}
+
 TEST_F(FormsTest, MessagesForADestroyedWindowAreDropped) {
   auto form = std::make_unique<TTestForm>(nullptr);
   PostMessage(form.get(), WM_CLOSE, 0, 0);

@@ -8,8 +8,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/DropFiles.h"
 
 namespace platform {
 namespace {
@@ -108,6 +110,47 @@ TEST_F(SdlBackendTest, WindowInputBecomesMessagesForItsOwner) {
   ASSERT_TRUE(backend->PeekMessage(m)) << "the right button is not passed on";
   EXPECT_EQ(m.Msg, WM_CLOSE);
   EXPECT_EQ(m.Target, &owner);
+}
+
+TEST_F(SdlBackendTest, ADropBecomesOneMessageWithAllItsItems) {
+  TSink owner;
+  auto window = backend->CreateNativeWindow(owner);
+  window->SetBounds(0, 0, 320, 280);
+  window->SetVisible(true);
+  TMessage m;
+  while (backend->PeekMessage(m)) {
+  }
+  SDL_Window* handle = SDL_GetWindowFromID(1);
+  for (uint32_t id = 2; handle == nullptr && id < 100; ++id) handle = SDL_GetWindowFromID(id);
+  ASSERT_NE(handle, nullptr);
+  const uint32_t id = SDL_GetWindowID(handle);
+  const auto push = [&](uint32_t type, const char* data) {
+    SDL_Event event{};
+    event.type = type;
+    event.drop.windowID = id;
+    event.drop.file = data != nullptr ? SDL_strdup(data) : nullptr;
+    SDL_PushEvent(&event);
+  };
+  push(SDL_DROPBEGIN, nullptr);
+  push(SDL_DROPFILE, "/home/reader/物語 の森");
+  push(SDL_DROPFILE, "/tmp/b");
+  push(SDL_DROPTEXT, "some text");
+  push(SDL_DROPCOMPLETE, nullptr);
+  push(SDL_DROPBEGIN, nullptr);  // a drop of nothing usable (a web link) is still a drop
+  push(SDL_DROPCOMPLETE, nullptr);
+
+  ASSERT_TRUE(backend->PeekMessage(m));
+  EXPECT_EQ(m.Msg, WM_DROPFILES);
+  EXPECT_EQ(m.Target, &owner);
+  const TDroppedItems items = TakeDroppedItems(m.WParam);
+  EXPECT_EQ(items.Files, (std::vector<std::string>{"/home/reader/物語 の森", "/tmp/b"}));
+  EXPECT_EQ(items.Texts, (std::vector<std::string>{"some text"}));
+  EXPECT_TRUE(TakeDroppedItems(m.WParam).Files.empty()) << "the items are taken once";
+  ASSERT_TRUE(backend->PeekMessage(m));
+  EXPECT_EQ(m.Msg, WM_DROPFILES);
+  const TDroppedItems none = TakeDroppedItems(m.WParam);
+  EXPECT_TRUE(none.Files.empty() && none.Texts.empty());
+  EXPECT_FALSE(backend->PeekMessage(m));
 }
 
 }  // namespace

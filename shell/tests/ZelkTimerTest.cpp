@@ -292,6 +292,25 @@ TEST_F(FrameLoopTest, ErrorInAProcedureLeavesTheLoopAndIsReportedByTheWindow) {
   EXPECT_EQ(Calls.size(), 1u);
 }
 
+TEST_F(FrameLoopTest, CalledWhileItRunsReturnsAtOnce) {
+  // A story started again in the same window makes a new timer, which posts WM_RUNLOOP once
+  // more: handling it must not start a loop inside the loop.
+  bool innerReturnedEarly = false;
+  ActionA = [&] {
+    if (Calls.size() > 1) return;
+    RunFrameLoop();
+    innerReturnedEarly = !platform::Application.Terminated() && Backend->now == 11;
+  };
+  Add(ProcA, 10, 0);
+  QuitAt(100);
+
+  RunFrameLoop();
+
+  EXPECT_TRUE(innerReturnedEarly) << "the inner call ran a loop of its own";
+  EXPECT_TRUE(platform::Application.Terminated());
+  EXPECT_GT(Calls.size(), 5u) << "the outer loop went on serving the table";
+}
+
 class TimerTest : public FrameLoopTest {};
 
 TEST_F(TimerTest, CreationEmptiesTheTableAndStartsTheLoopInTheWindow) {

@@ -10,6 +10,7 @@ installed): --trace, Space and Enter stepping, and --scale 2.
 """
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -130,11 +131,47 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(out, "")
                 self.assertEqual(err, message + "Try 'morvi --help' for more information.\n")
 
+    def test_no_story_anywhere_plays_the_demo(self):
+        # Without a display the demo cannot open its window, but the player has said by then
+        # which story it chose. A folder named on the command line, or --check, gets no demo.
+        with tempfile.TemporaryDirectory() as folder:
+            code, _, err = run(cwd=folder)
+            self.assertEqual(code, 1)
+            demo = os.path.realpath(os.path.join(SOURCE, "demo"))
+            self.assertEqual(err.splitlines()[0],
+                             f"morvi: no story in {os.path.realpath(folder)} (it has no "
+                             f"dat/story.txt); playing the demo story in {demo}")
+            self.assertIn("morvi: cannot open the display", err)
+            for args in ([folder], ["--check"], ["--walk"]):
+                code, out, err = run(*args, cwd=folder)
+                self.assertNotIn("demo", out + err, args)
+                self.assertEqual(code, 1, args)
+
     def test_folder_that_does_not_exist(self):
         code, out, err = run("--check", "/nonexistent/story")
         self.assertEqual(code, 2)
         self.assertEqual(err, "morvi: cannot open the story folder '/nonexistent/story': "
                               "No such file or directory\n")
+
+
+def options_in(text):
+    """The long and short options named in Text: --name and -x."""
+    return set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*|-[a-z])(?![\w-])", text))
+
+
+class ManualPage(unittest.TestCase):
+    def test_every_option_of_help_has_its_paragraph(self):
+        _, usage, _ = run("--help")
+        with open(os.path.join(SOURCE, "docs", "morvi.1.in"), encoding="utf-8") as f:
+            page = f.read().replace("\\-", "-")
+        section = re.search(r"^\.SH OPTIONS\n(.*?)^\.SH ", page, re.M | re.S)
+        self.assertIsNotNone(section, "the manual page has no OPTIONS section")
+        # The tag line of each paragraph (the line after .TP) names the options it describes.
+        lines = section[1].splitlines()
+        tags = "\n".join(lines[i + 1] for i, line in enumerate(lines[:-1]) if line == ".TP")
+        in_help, in_page = options_in(usage), options_in(tags)
+        self.assertTrue(in_help)
+        self.assertEqual(in_help - in_page, set(), "options --help lists but the manual does not")
 
 
 class Check(unittest.TestCase):

@@ -36,9 +36,9 @@ def check(condition, message):
 class Player:
     """The player started in a story folder, with its window once it is shown."""
 
-    def __init__(self, x, morvi, folder, **env):
+    def __init__(self, x, morvi, folder, args=(), **env):
         self.x = x
-        self.program = xharness.Program([morvi], env=x.env(**env), cwd=folder)
+        self.program = xharness.Program([morvi, *args], env=x.env(**env), cwd=folder)
         self.pid = self.program.process.pid
         self.window = None
 
@@ -430,7 +430,9 @@ def test_startup_failures(x, morvi, root):
     for index, (name, lines, expected) in enumerate(STARTUP_FAILURES):
         folder = kit.StoryFolder(os.path.join(root, str(index)), lines)
         watch = MapWatch(x)
-        with Player(x, morvi, folder.path) as player:
+        # Named on the command line: started with no folder where there is no story, the
+        # player would play its demo instead.
+        with Player(x, morvi, folder.path, args=[folder.path]) as player:
             box = dismiss_box(x)
             status = player.exit_status(timeout=5)
             mapped = watch.stop()
