@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/JpegImage.h"
+#include "platform/PictureFile.h"
 #include "platform/tests/JpegFixtures.h"
 #include "platform/tests/PictureFixtures.h"
 
@@ -157,6 +159,13 @@ std::vector<uint8_t> RleEndingAtOnce(int width, int height) {
   return file;
 }
 
+// A 24-bit info header that says it is InfoSize bytes long, and no pixels.
+std::vector<uint8_t> OddInfoHeader(uint32_t infoSize, int width, int height) {
+  std::vector<uint8_t> file = fixtures::detail::Headers(width, height, 24, 0, 0, 0, 0);
+  file[14] = static_cast<uint8_t>(infoSize);
+  return file;
+}
+
 TEST_F(PictureLoad, BadBitmapFilesRaiseNamingTheFileAndKeepThePicture) {
   const auto good =
       fixtures::TrueColourBmp(7, 5, [](int x, int y) { return Quadrants(x, y, 7, 5); });
@@ -179,6 +188,12 @@ TEST_F(PictureLoad, BadBitmapFilesRaiseNamingTheFileAndKeepThePicture) {
       // The reader takes a compression it does not know as plain rows.
       {"unknown compression", fixtures::detail::Headers(4096, 4096, 8, 0x5D000000, 0, 0, 0), false,
        "cut short"},
+      // The old OS/2 header and an info header of an odd size claim the same in fewer bytes,
+      // and are held to the same rule.
+      {"OS-2 header declaring 4096 x 4096 in 26 bytes",
+       fixtures::detail::CoreHeaders(4096, 4096, 24), false, "cut short (0 of 50331648 bytes)"},
+      {"16-byte info header declaring 4096 x 4096", OddInfoHeader(16, 4096, 4096), false,
+       "cut short"},
       // Run-length coding may end the picture at once, so a few bytes make a whole picture:
       // the size in all is what bounds the memory.
       {"run-length coded 16384 x 16384 in 56 bytes", RleEndingAtOnce(16384, 16384), false,
@@ -198,6 +213,45 @@ TEST_F(PictureLoad, BadBitmapFilesRaiseNamingTheFileAndKeepThePicture) {
     EXPECT_EQ(bitmap.Height(), 5) << c.name;
     EXPECT_EQ(bitmap.ScanLine(0), before) << c.name;
     EXPECT_BGR_NEAR(PixelAt(bitmap, 6, 4), 255, 255, 255, 0, c.name);
+  }
+}
+
+// A file's size is known before it is read: one beyond the limit is refused unread (a sparse
+// gigabyte here, which reading would fill with zeros). A system file that claims no size but
+// reads on without end is refused too, at its first block.
+TEST_F(PictureLoad, FilesBeyondTheSizeLimitOrOfUnknownSizeAreRefusedUnread) {
+  const std::string limit = "a picture file may have at most 134217728 bytes (128 MiB)";
+  for (const char* name : {"huge.bmp", "huge.jpg", "sparse.jpeg"}) {
+    const std::string file = folder_.File(name);
+    fixtures::WriteFile(file, {0xFF, 0xD8, 0xFF});
+    std::filesystem::resize_file(file, uint64_t{1} << 30);
+    const auto load = [&] {
+      platform::TBitmap bitmap;
+      if (std::string(name).ends_with(".bmp")) {
+        bitmap.LoadFromFile(file);
+      } else {
+        platform::TJPEGImage image;
+        image.LoadFromFile(file);
+      }
+    };
+    try {
+      load();
+      ADD_FAILURE() << name << " loaded";
+    } catch (const platform::EGraphicError& e) {
+      EXPECT_EQ(std::string(e.what()), "\"" + file + "\": the file is 1073741824 bytes; " + limit);
+    }
+  }
+  const std::string system = folder_.File("pagemap.jpg");
+  std::filesystem::create_symlink("/proc/self/pagemap", system);
+  try {
+    platform::TJPEGImage image;
+    image.LoadFromFile(system);
+    ADD_FAILURE() << "a system file loaded";
+  } catch (const platform::EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot read \"" + system +
+                                         "\": it holds more than the 0 bytes its size says"),
+              std::string::npos)
+        << e.what();
   }
 }
 
