@@ -352,6 +352,86 @@ TEST_F(PictureLoad, BadJpegFilesRaiseWithLibjpegsMessageAndKeepThePicture) {
   }
 }
 
+// A file that repeats a scan keeps the decoder busy for as long as it has scans, every scan
+// over the whole picture: scans beyond the limit are never decoded.
+TEST_F(PictureLoad, JpegOfMoreScansThanTheLimitIsRefused) {
+  fixtures::TJpegScans parts = fixtures::SplitJpegScans(
+      fixtures::EncodeJpeg(32, 16, TwoBlocks, fixtures::TJpegKind::Progressive));
+  ASSERT_LT(parts.Scans.size(), static_cast<std::size_t>(platform::MaxJpegScans));
+  while (parts.Scans.size() < static_cast<std::size_t>(platform::MaxJpegScans)) {
+    parts.Scans.push_back(parts.Scans.back());
+  }
+  const std::string file = folder_.File("scans.jpg");
+  fixtures::WriteFile(file, parts.Join());
+  platform::TJPEGImage image;
+  image.LoadFromFile(file);
+  EXPECT_EQ(image.Width(), 32) << "as many scans as the limit allows load";
+
+  parts.Scans.push_back(parts.Scans.back());
+  fixtures::WriteFile(file, parts.Join());
+  try {
+    image.LoadFromFile(file);
+    ADD_FAILURE() << "a file of one scan more than the limit loaded";
+  } catch (const platform::EGraphicError& e) {
+    EXPECT_EQ(std::string(e.what()), "\"" + file +
+                                         "\": the JPEG picture has more than 100 scans; "
+                                         "at most 100 are read");
+  }
+  EXPECT_EQ(image.Width(), 32);
+}
+
+// A scan whose data is missing decodes as zeros, which show as plain grey: a file none of whose
+// scans holds data has no picture in it. A file with some data shows what it holds, and a
+// picture that is really plain grey shows as one.
+TEST_F(PictureLoad, JpegWhoseScansHoldNoDataIsRefused) {
+  const auto baseline = fixtures::EncodeJpeg(32, 16, TwoBlocks, fixtures::TJpegKind::Colour);
+  const auto progressive =
+      fixtures::EncodeJpeg(32, 16, TwoBlocks, fixtures::TJpegKind::Progressive);
+  const auto emptied = [](const std::vector<uint8_t>& bytes, std::size_t keep) {
+    fixtures::TJpegScans parts = fixtures::SplitJpegScans(bytes);
+    for (std::size_t i = keep; i < parts.Scans.size(); ++i) parts.Scans[i].Data.clear();
+    return parts.Join();
+  };
+  const auto grey = [](int, int) { return TRgb{128, 128, 128}; };
+  struct TCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool loads;
+    TRgb left, right;  // the colours shown at (4, 4) and (28, 12) when it loads
+  } cases[] = {
+      {"baseline, its one scan empty", emptied(baseline, 0), false, {}, {}},
+      {"progressive, every scan empty", emptied(progressive, 0), false, {}, {}},
+      // The first scan carries the coarse colour of every block, which is all a flat picture
+      // has, so it shows nearly as it should.
+      {"progressive, only its first scan holding data",
+       emptied(progressive, 1),
+       true,
+       {200, 40, 90},
+       {30, 160, 250}},
+      {"a picture that is plain grey",
+       fixtures::EncodeJpeg(32, 16, grey, fixtures::TJpegKind::Progressive),
+       true,
+       {128, 128, 128},
+       {128, 128, 128}},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = folder_.File("empty.jpg");
+    fixtures::WriteFile(file, c.bytes);
+    platform::TJPEGImage image;
+    try {
+      image.LoadFromFile(file);
+      EXPECT_TRUE(c.loads) << c.name << " loaded";
+      EXPECT_BGR_NEAR(PixelAt(image, 4, 4), c.left.Red, c.left.Green, c.left.Blue, 6, c.name);
+      EXPECT_BGR_NEAR(PixelAt(image, 28, 12), c.right.Red, c.right.Green, c.right.Blue, 6, c.name);
+    } catch (const platform::EGraphicError& e) {
+      EXPECT_FALSE(c.loads) << c.name << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()),
+                "\"" + file + "\" is not a readable JPEG picture: its scans hold no picture data")
+          << c.name;
+    }
+  }
+}
+
 TEST_F(PictureLoad, TheLargestAllowedSizeIsNotRefusedForItsSize) {
   // 16384 x 1 is allowed: the limit is on each side, and the file is then decoded for real.
   const std::string file = folder_.File("edge.jpg");
