@@ -11,7 +11,9 @@
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
+#include "platform/InputFile.h"
 #include "platform/MidiLibrary.h"
+#include "platform/Printable.h"
 #include "platform/ShiftJis.h"
 #include "platform/Text.h"
 
@@ -425,7 +427,8 @@ TCheckResult CheckStory(std::ostream& out) {
       out << ": warning: ";
       ++result.Warnings;
     }
-    out << d.Text << '\n';
+    // Names, labels and lines come from the story: their control characters are escaped.
+    out << platform::Printable(d.Text) << '\n';
   }
   const auto count = [](int n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
