@@ -85,6 +85,8 @@ void OnWalkImage(TStringDynArray Tokens) {
 
 TWalkResult WalkStory(std::ostream& out, int64_t maxSteps) {
   TWalkResult result;
+  // Every folder is listed once, however many names the story looks up in it.
+  platform::TFolderListingCache listings;
   TWalkState state;
   state.Out = &out;
   Walk = &state;
