@@ -125,5 +125,6 @@ std::string UsageText() {
          "  --version    show the version and exit\n"
          "\n"
          "Click the picture, or press Space or Enter, to read on.\n"
-         "Exit status: 0 on success, 1 on an error in the story, 2 on a bad command line.\n";
+         "Exit status: 0 on success, 1 on an error in the story or output that could not\n"
+         "be written, 2 on a bad command line.\n";
 }

@@ -112,7 +112,8 @@ TWalkResult WalkStory(std::ostream& out, int64_t maxSteps) {
     script.AddCommand("#midi", OnWalkMidi);
     script.AddCommand("#image", OnWalkImage);
 
-    while (result.Steps < maxSteps) {
+    // Once the output cannot be written, nobody reads on: the walk stops.
+    while (result.Steps < maxSteps && out) {
       ++result.Steps;
       state.Page.clear();
       try {
