@@ -25,6 +25,8 @@ constexpr const char* kStoryFile = "dat\\story.txt";
 // Text is written from x = 15 in a frame 320 pixels wide, 14 pixels high and italic.
 constexpr int kTextRoom = 320 - 15;
 constexpr int kTextHeight = 14;
+// Beyond this many pixels the width of a line is not measured further.
+constexpr int64_t kMeasuredRoom = 100 * kTextRoom;
 
 enum class TSeverity { Error, Warning };
 
@@ -275,7 +277,10 @@ class TChecker {
     std::vector<char32_t> missing;
     std::set<char32_t> seen;
     int64_t width = 0;
-    bool drawnOn = true;  // drawing ends at a NUL byte, as C strings do
+    // Drawing ends at a NUL byte, as C strings do. Once the pieces measured are far wider than
+    // the room, the rest of a long line is not measured: that it is cut off is what counts.
+    bool measuring = true;
+    bool measuredAll = true;
     ForEachPiece(line, [&](std::size_t, std::string_view piece) {
       const std::string utf8 = Utf8(std::string(piece));
       for (const char32_t point : CodePoints(utf8)) {
@@ -283,8 +288,12 @@ class TChecker {
         if (point == 0xFFFD || point < 0x20) continue;
         if (!font_.HasGlyph(point) && seen.insert(point).second) missing.push_back(point);
       }
-      if (drawnOn) width += font_.TextWidth(utf8);
-      drawnOn = drawnOn && utf8.find('\0') == std::string::npos;
+      if (measuring && width > kMeasuredRoom) {
+        measuring = false;
+        measuredAll = false;
+      }
+      if (measuring) width += font_.TextWidth(utf8);
+      measuring = measuring && utf8.find('\0') == std::string::npos;
       return true;
     });
     if (!missing.empty()) {
@@ -296,7 +305,8 @@ class TChecker {
       Warn(at, "the text font cannot draw " + list);
     }
     if (width > kTextRoom) {
-      Warn(at, "this line is " + std::to_string(width) + " pixels wide; the text has room for " +
+      Warn(at, std::string(measuredAll ? "this line is " : "this line is more than ") +
+                   std::to_string(width) + " pixels wide; the text has room for " +
                    std::to_string(kTextRoom) + ", so the rest is cut off");
     }
   }

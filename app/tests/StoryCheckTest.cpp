@@ -301,13 +301,15 @@ TEST_F(StoryCheckTest, StoryFileThatIsNoFileOrBeyondItsLimits) {
   }
 }
 
-// A line as long as a line may be is checked like any other: its width is measured whole (in
-// pieces, without the wrap-around of the font library's counter), so the warning comes.
+// A line as long as a line may be is checked like any other, and its width warning comes. Its
+// width is measured until it is far beyond the room (a hundred times), which is all the
+// warning needs; a line of 4 MiB is not measured to its end.
 TEST_F(StoryCheckTest, LongestLineAllowedStillGetsItsWidthWarning) {
   fixtures::TScratchFolder folder;
   fs::create_directories(folder.File("dat"));
   fixtures::WriteFile(folder.File("dat/story.txt"),
-                      Bytes("one\r\n" + std::string(4 << 20, 'x') + "\r\n#end\r\n\r\n"));
+                      Bytes("one\r\n" + std::string(4 << 20, 'x') + "\r\n" +
+                            std::string(1000, 'x') + "\r\n#end\r\n\r\n"));
   fs::current_path(folder.File(""));
   std::ostringstream out;
   const TCheckResult result = CheckStory(out);
@@ -315,13 +317,14 @@ TEST_F(StoryCheckTest, LongestLineAllowedStillGetsItsWidthWarning) {
   if (out.str().find("no text font is available") != std::string::npos) {
     GTEST_SKIP() << "no font to measure with";
   }
-  EXPECT_EQ(result.Warnings, 1);
-  const std::string prefix = "dat/story.txt:2: warning: this line is ";
-  ASSERT_EQ(out.str().substr(0, prefix.size()), prefix) << out.str();
+  EXPECT_EQ(result.Warnings, 2);
   // 60 x's measure 422 pixels (see above): seven a letter, and a little for the slant.
-  const long long width = std::stoll(out.str().substr(prefix.size()));
-  EXPECT_GE(width, 7LL * (4 << 20));
-  EXPECT_LE(width, 7LL * (4 << 20) + 2000);
+  EXPECT_EQ(out.str(),
+            "dat/story.txt:2: warning: this line is more than 458760 pixels wide; the text has "
+            "room for 305, so the rest is cut off\n"
+            "dat/story.txt:3: warning: this line is 7002 pixels wide; the text has room for 305, "
+            "so the rest is cut off\n"
+            "0 errors, 2 warnings\n");
 }
 
 TEST_F(StoryCheckTest, StoryLongerThanTheLineStoreIsAnError) {
