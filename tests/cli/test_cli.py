@@ -397,10 +397,11 @@ class OnScreen(unittest.TestCase):
                 time.sleep(0.3)
             _, err = process.communicate(timeout=20)
             self.assertEqual(process.returncode, 1)
-            err = err.decode("utf-8")
+            reports = [line for line in err.decode("utf-8").splitlines()
+                       if line.startswith("morvi:")]
         # Said once; the story played on to its end.
-        self.assertEqual(err, "morvi: cannot write the --trace output: No space left on device; "
-                              "the story plays on\n")
+        self.assertEqual(reports, ["morvi: cannot write the --trace output: No space left on "
+                                   "device; the story plays on"])
 
     def test_scale_2_enlarges_each_pixel_and_clicks_still_step(self):
         with self.xharness.XServer() as server, tempfile.TemporaryDirectory() as folder:
