@@ -194,7 +194,11 @@ def test_events_sent_to_a_destroyed_window(x, morvi, root):
     shim = os.environ.get("MORVI_GONE_WINDOW")
     check(shim and os.path.exists(shim), f"MORVI_GONE_WINDOW is not the built shim: {shim!r}")
     folder = story(root, ["one", "two", "#end", ""])
-    status, err = click_to_the_end(x, morvi, folder, ["one", "two"], LD_PRELOAD=shim)
+    env = {"LD_PRELOAD": shim}
+    if "ASAN_OPTIONS" in os.environ:
+        # A sanitizer build wants its runtime loaded first; the shim only wraps an Xlib call.
+        env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+    status, err = click_to_the_end(x, morvi, folder, ["one", "two"], **env)
     check(status == 0, f"exit status {status}, not 0; stderr: {err!r}")
     check("X Error" not in err, f"an X error: {err!r}")
 
