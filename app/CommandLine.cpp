@@ -113,7 +113,8 @@ std::string UsageText() {
          "Play the story in FOLDER (default: the current folder), which holds dat/story.txt.\n"
          "\n"
          "  --scale N    show the 320 x 280 picture N times larger (1 to 8, default 1)\n"
-         "  --trace      print each line of text to stdout (UTF-8) as it is shown\n"
+         "  --trace      print each line of text to stdout (UTF-8) as it is shown,\n"
+         "               control characters escaped as \\xNN\n"
          "  --check      check the story without playing it and report its problems as\n"
          "               'dat/story.txt:LINE: error: ...' or '... warning: ...';\n"
          "               exit status 1 when there is an error\n"
@@ -124,5 +125,6 @@ std::string UsageText() {
          "  --version    show the version and exit\n"
          "\n"
          "Click the picture, or press Space or Enter, to read on.\n"
-         "Exit status: 0 on success, 1 on an error in the story, 2 on a bad command line.\n";
+         "Exit status: 0 on success, 1 on an error in the story or output that could not\n"
+         "be written, 2 on a bad command line.\n";
 }

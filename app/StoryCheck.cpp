@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/StoryFlow.h"
@@ -11,7 +13,9 @@
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
+#include "platform/InputFile.h"
 #include "platform/MidiLibrary.h"
+#include "platform/Printable.h"
 #include "platform/ShiftJis.h"
 #include "platform/Text.h"
 
@@ -21,6 +25,8 @@ constexpr const char* kStoryFile = "dat\\story.txt";
 // Text is written from x = 15 in a frame 320 pixels wide, 14 pixels high and italic.
 constexpr int kTextRoom = 320 - 15;
 constexpr int kTextHeight = 14;
+// Beyond this many pixels the width of a line is not measured further.
+constexpr int64_t kMeasuredRoom = 100 * kTextRoom;
 
 enum class TSeverity { Error, Warning };
 
@@ -54,6 +60,55 @@ std::string Hex(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, value);
   return text;
+}
+
+// A long line is looked at in pieces of about this many bytes, each cut where a character
+// begins, so that checking it takes memory for a piece and not for the line several times over.
+constexpr std::size_t kPiece = 64 * 1024;
+
+// Calls Visit(offset, piece) for consecutive pieces of Line, each ending on a character start.
+template <class TVisit>
+void ForEachPiece(const std::string& line, TVisit visit) {
+  std::size_t start = 0;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    at += platform::CharLength(line, at);
+    if (at - start >= kPiece || at == line.size()) {
+      if (!visit(start, std::string_view(line).substr(start, at - start))) return;
+      start = at;
+    }
+  }
+}
+
+// Whether a name the story gives below dat/ leads out of the story's folder through "..":
+// "../x" stays in the folder (it names the folder's own x), "../../x" leaves it.
+bool LeavesStoryFolder(const std::string& name) {
+  int depth = 1;  // inside dat/
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size();) {
+    const bool end = i == name.size();
+    const std::size_t length = end ? 1 : platform::CharLength(name, i);
+    if (end || (length == 1 && (name[i] == '\\' || name[i] == '/'))) {
+      const std::string_view part = std::string_view(name).substr(start, i - start);
+      if (part == "..") {
+        if (--depth < 0) return true;
+      } else if (!part.empty() && part != ".") {
+        ++depth;
+      }
+      start = i + 1;
+    }
+    i += length;
+  }
+  return false;
+}
+
+// A name written as an absolute one: from the root, or from a drive as on Windows ("C:\x").
+bool LooksAbsolute(const std::string& name) {
+  if (name.empty()) return false;
+  if (name.front() == '\\' || name.front() == '/') return true;
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  return name.size() >= 3 && letter(name[0]) && name[1] == ':' &&
+         (name[2] == '\\' || name[2] == '/');
 }
 
 class TChecker {
@@ -114,16 +169,21 @@ class TChecker {
   }
 
   void CheckBytes(int32_t at, const std::string& line) {
-    if (Utf8(line).find(platform::kUtf8Replacement) == std::string::npos) return;
-    for (std::size_t i = 0; i < line.size(); i += platform::CharLength(line, i)) {
-      const std::string character = line.substr(i, platform::CharLength(line, i));
-      if (Utf8(character).find(platform::kUtf8Replacement) != std::string::npos) {
-        Warn(at, "byte 0x" + Hex(static_cast<unsigned char>(line[i]), 2) + " in column " +
-                     std::to_string(i + 1) +
-                     " is not valid Shift-JIS (code page 932); it shows as a replacement mark");
-        return;
+    ForEachPiece(line, [&](std::size_t offset, std::string_view piece) {
+      if (Utf8(std::string(piece)).find(platform::kUtf8Replacement) == std::string::npos) {
+        return true;
       }
-    }
+      for (std::size_t i = 0; i < piece.size(); i += platform::CharLength(piece, i)) {
+        const std::string character(piece.substr(i, platform::CharLength(piece, i)));
+        if (Utf8(character).find(platform::kUtf8Replacement) != std::string::npos) {
+          Warn(at, "byte 0x" + Hex(static_cast<unsigned char>(piece[i]), 2) + " in column " +
+                       std::to_string(offset + i + 1) +
+                       " is not valid Shift-JIS (code page 932); it shows as a replacement mark");
+          return false;
+        }
+      }
+      return true;
+    });
   }
 
   void CheckGoto(int32_t at, const TStringDynArray& tokens) {
@@ -155,6 +215,15 @@ class TChecker {
   void CheckFile(int32_t at, const std::string& name, bool picture) {
     const std::string path = "dat\\" + name;
     const std::string shown = ShownName(path);
+    if (LooksAbsolute(name)) {
+      Warn(at, shown +
+                   ": the name is written as an absolute one, but the player reads it "
+                   "inside the story's dat folder");
+    } else if (LeavesStoryFolder(name)) {
+      Warn(at, shown +
+                   ": the name leads out of the story folder; the player reads it there, "
+                   "but it does not travel with the story when the folder is copied");
+    }
     const platform::TResolvedName found = platform::ResolveFileName(path);
     if (found.Match == platform::TNameMatch::Missing) {
       Error(at, shown + ": no such file");
@@ -163,6 +232,12 @@ class TChecker {
     if (found.Match == platform::TNameMatch::IgnoringCase) {
       Warn(at, shown + " exists only as " + found.Path +
                    ", in other letter case: found here, but not on systems where case matters");
+    }
+    // A link to nothing, a folder, a pipe: named for what it is, and never opened.
+    const std::string notAFile = platform::DescribeNonFile(found.Path);
+    if (!notAFile.empty()) {
+      Error(at, shown + " " + Utf8(notAFile));
+      return;
     }
     // Each file is read once; the picture's reading also depends on the name's ending.
     const std::string key = (picture ? "p" : "m") + std::string(1, IsJpegName(name)) + found.Path;
@@ -199,16 +274,28 @@ class TChecker {
 
   void CheckText(int32_t at, const std::string& line) {
     if (!font_.Valid()) return;
-    const std::string utf8 = Utf8(line);
     std::vector<char32_t> missing;
-    for (const char32_t point : CodePoints(utf8)) {
-      // Bytes that are not Shift-JIS are reported on their own; control bytes draw nothing.
-      if (point == 0xFFFD || point < 0x20) continue;
-      if (!font_.HasGlyph(point) &&
-          std::find(missing.begin(), missing.end(), point) == missing.end()) {
-        missing.push_back(point);
+    std::set<char32_t> seen;
+    int64_t width = 0;
+    // Drawing ends at a NUL byte, as C strings do. Once the pieces measured are far wider than
+    // the room, the rest of a long line is not measured: that it is cut off is what counts.
+    bool measuring = true;
+    bool measuredAll = true;
+    ForEachPiece(line, [&](std::size_t, std::string_view piece) {
+      const std::string utf8 = Utf8(std::string(piece));
+      for (const char32_t point : CodePoints(utf8)) {
+        // Bytes that are not Shift-JIS are reported on their own; control bytes draw nothing.
+        if (point == 0xFFFD || point < 0x20) continue;
+        if (!font_.HasGlyph(point) && seen.insert(point).second) missing.push_back(point);
       }
-    }
+      if (measuring && width > kMeasuredRoom) {
+        measuring = false;
+        measuredAll = false;
+      }
+      if (measuring) width += font_.TextWidth(utf8);
+      measuring = measuring && utf8.find('\0') == std::string::npos;
+      return true;
+    });
     if (!missing.empty()) {
       std::string list;
       for (const char32_t point : missing) {
@@ -217,9 +304,9 @@ class TChecker {
       }
       Warn(at, "the text font cannot draw " + list);
     }
-    const int width = font_.TextWidth(utf8);
     if (width > kTextRoom) {
-      Warn(at, "this line is " + std::to_string(width) + " pixels wide; the text has room for " +
+      Warn(at, std::string(measuredAll ? "this line is " : "this line is more than ") +
+                   std::to_string(width) + " pixels wide; the text has room for " +
                    std::to_string(kTextRoom) + ", so the rest is cut off");
     }
   }
@@ -382,10 +469,30 @@ class TChecker {
   std::map<std::string, std::string> problems_;  // per file read: its problem, or ""
 };
 
+// Removes "Story:" with a line number and ": ", or "Story: ", from the front of a report and
+// returns the line (0 for the file as a whole, or when the report names no place in Story).
+int32_t TakePlace(const std::string& story, std::string& text) {
+  if (!text.starts_with(story + ":")) return 0;
+  std::size_t at = story.size() + 1;
+  int32_t line = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9' && line < 100'000'000) {
+    line = line * 10 + (text[at++] - '0');
+  }
+  if (at == story.size() + 1) line = 0;
+  if (line > 0 && text.compare(at, 2, ": ") == 0) {
+    text.erase(0, at + 2);
+    return line;
+  }
+  if (text.compare(story.size() + 1, 1, " ") == 0) text.erase(0, story.size() + 2);
+  return 0;
+}
+
 }  // namespace
 
 TCheckResult CheckStory(std::ostream& out) {
   const std::string story = ShownName(kStoryFile);
+  // Every folder is listed once, however many names the story looks up in it.
+  platform::TFolderListingCache listings;
   std::vector<TDiagnostic> diagnostics;
   const platform::TResolvedName found = platform::ResolveFileName(kStoryFile);
   if (found.Match == platform::TNameMatch::IgnoringCase) {
@@ -400,7 +507,11 @@ TCheckResult CheckStory(std::ostream& out) {
       std::vector<TDiagnostic> more = TChecker(*unit).Run();
       diagnostics.insert(diagnostics.end(), more.begin(), more.end());
     } else {
-      diagnostics.push_back({0, TSeverity::Error, "no story here: the file does not exist"});
+      // Something that is there but is no file is named for what it is.
+      const std::string notAFile = platform::DescribeNonFile(found.Path);
+      diagnostics.push_back({0, TSeverity::Error,
+                             notAFile.empty() ? "no story here: the file does not exist"
+                                              : "no story here: " + story + " " + Utf8(notAFile)});
     }
   } catch (const platform::ERangeError&) {
     // The only range error of loading: a story longer than the line store.
@@ -409,7 +520,10 @@ TCheckResult CheckStory(std::ostream& out) {
                                std::to_string(TScriptUnit::Slots - 1) +
                                " lines, and the player does not start"});
   } catch (const std::exception& error) {
-    diagnostics.push_back({0, TSeverity::Error, Utf8(error.what())});
+    // "dat/story.txt:12: the line is too long...": the place goes where every report has it.
+    std::string text = Utf8(error.what());
+    const int32_t line = TakePlace(story, text);
+    diagnostics.push_back({line, TSeverity::Error, text});
   }
 
   std::stable_sort(diagnostics.begin(), diagnostics.end(),
@@ -425,7 +539,8 @@ TCheckResult CheckStory(std::ostream& out) {
       out << ": warning: ";
       ++result.Warnings;
     }
-    out << d.Text << '\n';
+    // Names, labels and lines come from the story: their control characters are escaped.
+    out << platform::Printable(d.Text) << '\n';
   }
   const auto count = [](int n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");

@@ -8,6 +8,8 @@
 #include "app/StoryFlow.h"
 #include "graphics/UnitBmp.h"
 #include "platform/Cp932.h"
+#include "platform/FileNames.h"
+#include "platform/Printable.h"
 #include "script/ZelkScript.h"
 
 namespace {
@@ -20,6 +22,12 @@ struct TWalkState {
   TStringDynArray Page;
 };
 TWalkState* Walk = nullptr;
+
+// One line of output. What it shows comes from the story, so control characters in it are
+// escaped before they reach the terminal.
+void Print(std::ostream& out, const std::string& utf8) {
+  out << platform::Printable(utf8) << '\n';
+}
 
 std::string Joined(const TStringDynArray& tokens) {
   std::string text;
@@ -46,7 +54,7 @@ void PrintJumpsUpTo(int32_t target) {
       ++at;
     }
   }
-  for (const std::string& jump : jumps) *Walk->Out << jump << '\n';
+  for (const std::string& jump : jumps) Print(*Walk->Out, jump);
   Walk->Next = target;
 }
 
@@ -61,13 +69,13 @@ void OnWalkPage(TStringDynArray Page) {
 
 void OnWalkMidi(TStringDynArray Tokens) {
   PrintJumpsUpTo(FetchedLine());
-  *Walk->Out << Joined(Tokens) << '\n';
+  Print(*Walk->Out, Joined(Tokens));
   Walk->Next = FetchedLine() + 1;
 }
 
 void OnWalkImage(TStringDynArray Tokens) {
   PrintJumpsUpTo(FetchedLine());
-  *Walk->Out << Joined(Tokens) << '\n';
+  Print(*Walk->Out, Joined(Tokens));
   Walk->Next = FetchedLine() + 1;
   // The player's own handler, so that a picture fails exactly as it would on screen.
   OnImageCommand(std::move(Tokens));
@@ -77,6 +85,8 @@ void OnWalkImage(TStringDynArray Tokens) {
 
 TWalkResult WalkStory(std::ostream& out, int64_t maxSteps) {
   TWalkResult result;
+  // Every folder is listed once, however many names the story looks up in it.
+  platform::TFolderListingCache listings;
   TWalkState state;
   state.Out = &out;
   Walk = &state;
@@ -90,7 +100,7 @@ TWalkResult WalkStory(std::ostream& out, int64_t maxSteps) {
   } cleanUp;
 
   const auto report = [&](const std::exception& error) {
-    out << "error: " << platform::Cp932ToUtf8(error.what()) << '\n';
+    Print(out, "error: " + platform::Cp932ToUtf8(error.what()));
     ++result.Errors;
   };
 
@@ -102,7 +112,8 @@ TWalkResult WalkStory(std::ostream& out, int64_t maxSteps) {
     script.AddCommand("#midi", OnWalkMidi);
     script.AddCommand("#image", OnWalkImage);
 
-    while (result.Steps < maxSteps) {
+    // Once the output cannot be written, nobody reads on: the walk stops.
+    while (result.Steps < maxSteps && out) {
       ++result.Steps;
       state.Page.clear();
       try {
@@ -125,14 +136,14 @@ TWalkResult WalkStory(std::ostream& out, int64_t maxSteps) {
       state.Next = unit.Position;
       if (state.Page.empty()) break;  // a step after the end; the loop stops before that
       if (!state.Page.back().empty()) {
-        out << platform::Cp932ToUtf8(state.Page.front()) << '\n';
+        Print(out, platform::Cp932ToUtf8(state.Page.front()));
         continue;
       }
       // The step that ended the story: by #end, or by fetching the file's last line.
       TStringDynArray tokens;
       if (fetched >= 0 && fetched < unit.Count - 2 &&
           KindOfLine(unit.Lines[static_cast<std::size_t>(fetched)], tokens) == TLineKind::End) {
-        out << platform::Cp932ToUtf8(tokens.front()) << '\n';
+        Print(out, platform::Cp932ToUtf8(tokens.front()));
       } else {
         out << "(end: line " << unit.SourceLines[static_cast<std::size_t>(std::max(fetched, 0))]
             << " is the file's last line, which ends the story unshown)\n";

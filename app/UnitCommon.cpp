@@ -1,9 +1,7 @@
 #include "app/UnitCommon.h"
 
-#include <cstdio>
-
+#include "app/TextTrace.h"
 #include "graphics/UnitBmp.h"
-#include "platform/Cp932.h"
 #include "platform/Random.h"
 
 TZelkMidi* StoryMidi = nullptr;
@@ -48,10 +46,6 @@ void OnMidiCommand(TStringDynArray Tokens) {
 
 void OnTracedTextPage(TStringDynArray Page) {
   // The empty line of the step that ends the story is no line of the story.
-  if (!Page.empty() && !Page[0].empty()) {
-    const std::string line = platform::Cp932ToUtf8(Page[0]) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-  }
+  if (!Page.empty() && !Page[0].empty()) WriteTraceLine(Page[0]);
   OnTextPage(std::move(Page));
 }

@@ -2,8 +2,12 @@
 // command line, or else its demo story; --check and --walk read the story without opening a
 // window or a sound device.
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <streambuf>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,13 +16,52 @@
 #include "app/DemoStory.h"
 #include "app/StoryCheck.h"
 #include "app/StoryWalk.h"
+#include "app/TextTrace.h"
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
 #include "platform/Application.h"
+#include "platform/Printable.h"
 
 #ifndef MORVI_VERSION
 #define MORVI_VERSION "unknown"
 #endif
+
+namespace {
+
+// Standard output for the reports and listings, remembering why writing first failed: output
+// that never reached its reader (a full disk, a closed pipe) is a failure, not a success.
+class TStandardOutput : public std::streambuf {
+ public:
+  // Flushes; when anything could not be written, says so on stderr and turns Status into a
+  // failure.
+  int Finish(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    if (error_ == 0) return status;
+    std::cerr << "morvi: cannot write the output: " << std::strerror(error_) << '\n';
+    return status == 0 ? 1 : status;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    errno = 0;
+    const std::size_t written = std::fwrite(text, 1, static_cast<std::size_t>(count), stdout);
+    if (written != static_cast<std::size_t>(count) && error_ == 0) {
+      error_ = errno != 0 ? errno : EIO;
+    }
+    return static_cast<std::streamsize>(written);
+  }
+
+ private:
+  int error_ = 0;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   TCommandLine options;
@@ -29,13 +72,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  TStandardOutput buffer;
+  std::ostream out(&buffer);
   switch (options.Mode) {
     case TRunMode::Help:
-      std::cout << UsageText();
-      return 0;
+      out << UsageText();
+      return buffer.Finish(0);
     case TRunMode::Version:
-      std::cout << "morvi " MORVI_VERSION "\n";
-      return 0;
+      out << "morvi " MORVI_VERSION "\n";
+      return buffer.Finish(0);
     default:
       break;
   }
@@ -50,15 +95,15 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::current_path(options.Folder, error);
     if (error) {
-      std::cerr << "morvi: cannot open the story folder '" << options.Folder
+      std::cerr << "morvi: cannot open the story folder '" << platform::Printable(options.Folder)
                 << "': " << error.message() << '\n';
       return 2;
     }
   }
 
-  if (options.Mode == TRunMode::Check) return CheckStory(std::cout).Errors > 0 ? 1 : 0;
+  if (options.Mode == TRunMode::Check) return buffer.Finish(CheckStory(out).Errors > 0 ? 1 : 0);
   if (options.Mode == TRunMode::Walk) {
-    return WalkStory(std::cout, options.Steps).Errors > 0 ? 1 : 0;
+    return buffer.Finish(WalkStory(out, options.Steps).Errors > 0 ? 1 : 0);
   }
 
   using platform::Application;
@@ -66,5 +111,6 @@ int main(int argc, char** argv) {
   Application.Initialize(options.Scale);
   Application.Title = "morvi";
   Application.CreateForm(FormMain);
-  return Application.Run();
+  const int status = Application.Run();
+  return TraceWriteFailed() && status == 0 ? 1 : status;
 }

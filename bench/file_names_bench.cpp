@@ -1,11 +1,14 @@
 // Cost of finding a story's file: a name that exists as written, and one found only by
-// comparing without case in a folder of many entries (every miss reads the folder).
+// comparing without case in a folder of many entries (every miss reads the folder), and a run
+// of missing names in a large folder as --check and --walk look them up, with the folders'
+// listings read afresh for every name and kept for the whole run.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/FileNames.h"
@@ -44,5 +47,23 @@ void BM_ResolveIgnoringCase(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(platform::ResolveFileName(name));
 }
 BENCHMARK(BM_ResolveIgnoringCase)->Arg(10)->Arg(1000);
+
+// 100 missing names in a folder of 50,000 entries; the second argument keeps the listings.
+void BM_ResolveMissingInLargeFolder(benchmark::State& state) {
+  TFolder folder(static_cast<int>(state.range(0)));
+  const bool kept = state.range(1) != 0;
+  for (auto _ : state) {
+    std::optional<platform::TFolderListingCache> listings;
+    if (kept) listings.emplace();
+    for (int i = 0; i < 100; ++i) {
+      benchmark::DoNotOptimize(platform::ResolveFileName(folder.root.string() + "\\DAT\\gone" +
+                                                         std::to_string(i) + ".bmp"));
+    }
+  }
+}
+BENCHMARK(BM_ResolveMissingInLargeFolder)
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,9 @@
 //
 // The look-up also tries other cases of letters in the folders it passes through, so the harness
 // works in an empty folder of its own: there a relative name without ".." finds nothing and the
-// answer is the converted name itself, whatever the machine's files are.
+// answer is the converted name itself, whatever the machine's files are. Names with ".." reach
+// the machine's folders; for them, and for every name, the look-up with the folders' listings
+// kept (as --check and --walk make it) must answer exactly as the one that reads them afresh.
 
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 
 #include "fuzz/FuzzCommon.h"
 #include "platform/Cp932.h"
+#include "platform/FileNames.h"
 #include "platform/ShiftJis.h"
 
 namespace {
@@ -56,6 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterEmptyFolder();
   const std::string_view name(reinterpret_cast<const char*>(data), size);
   const std::string path = platform::NativeFileName(name);
+  {
+    const platform::TResolvedName fresh = platform::ResolveFileName(name);
+    platform::TFolderListingCache listings;
+    const platform::TResolvedName kept = platform::ResolveFileName(name);
+    FUZZ_CHECK(kept.Path == fresh.Path && kept.Match == fresh.Match);
+    FUZZ_CHECK(fresh.Path == path);
+  }
 
   const std::vector<std::string_view> parts = Parts(name);
   bool leavesFolder = !name.empty() && (name.front() == '/' || name.front() == '\\');

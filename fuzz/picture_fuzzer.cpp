@@ -2,6 +2,7 @@
 //
 // A picture that cannot be read raises an error, which is expected; a finding is a crash, a
 // hang, a leak, an allocation beyond the memory limit, an error of a kind nobody should throw,
+// an error that does not name its file (every refusal, limits included, must say which file),
 // or a bitmap left inconsistent: after a load the row table has one entry per row, each the
 // row's own address, and after a failed load the bitmap still holds its earlier picture.
 
@@ -31,10 +32,12 @@ void Load(const std::string& path) {
   bitmap.ResizeFill(kWidth, kHeight, TPixel{1, 2, 3});
   try {
     bitmap.LoadImage(path);
-  } catch (const platform::EGraphicError&) {
+  } catch (const platform::EGraphicError& error) {
+    FUZZ_CHECK(std::string(error.what()).find(path) != std::string::npos);
     FUZZ_CHECK(bitmap.Width() == kWidth && bitmap.Height() == kHeight);
     FUZZ_CHECK(bitmap.Rows[kHeight - 1][kWidth - 1] == (TPixel{1, 2, 3}));
-  } catch (const platform::EInOutError&) {
+  } catch (const platform::EInOutError& error) {
+    FUZZ_CHECK(std::string(error.what()).find(path) != std::string::npos);
     FUZZ_CHECK(bitmap.Width() == kWidth && bitmap.Height() == kHeight);
   }
   CheckTable(bitmap);

@@ -7,6 +7,7 @@
 #include "platform/Cp932.h"
 #include "platform/Forms.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/Printable.h"
 #include "platform/SdlBackend.h"
 
 namespace platform {
@@ -148,7 +149,9 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-  const std::string text = error.what();
+  // Reports quote the story's names and lines, and so whatever control characters they hold:
+  // those are escaped, on stderr and in the box alike, so that the box shows the same text.
+  const std::string text = PrintableShiftJis(OneLine(error.what()));
   const std::string title = Title.empty() ? std::string("Error") : Title;
   // The report must not fail in turn: when even converting its text fails (iconv cannot start
   // without memory), the bytes go out as they are.
@@ -159,7 +162,7 @@ void TApplication::ShowException(const std::exception& error) {
       return sjis;
     }
   };
-  std::fprintf(stderr, "%s: %s\n", utf8(title).c_str(), OneLine(utf8(text)).c_str());
+  std::fprintf(stderr, "%s: %s\n", utf8(title).c_str(), utf8(text).c_str());
   std::fflush(stderr);
   TNativeWindow* parent =
       mainForm_ != nullptr && mainForm_->Visible() ? &mainForm_->NativeWindow() : nullptr;

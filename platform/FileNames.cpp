@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/Cp932.h"
@@ -50,26 +53,58 @@ std::string Join(const std::string& folder, const std::string& part) {
   return folder + "/" + part;
 }
 
+// The entries of a folder, but "." and "..", grouped by their names with case folded; each
+// group in byte order.
+using TListing = std::map<std::string, std::vector<std::string>>;
+
+TListing ReadListing(const std::string& folder) {
+  struct TCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+  };
+  TListing listing;
+  std::unique_ptr<DIR, TCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
+  if (!dir) return listing;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    listing[FoldFileNameCase(name)].emplace_back(name);
+  }
+  for (auto& [folded, names] : listing) std::sort(names.begin(), names.end());
+  return listing;
+}
+
+TFolderListingCache::TListings* ActiveListings = nullptr;
+
+}  // namespace
+
+struct TFolderListingCache::TListings {
+  std::map<std::string, TListing> folders;
+};
+
+namespace {
+
 // The entry of Folder that equals Part when case is ignored; when Part must be a folder, only
 // folders count. The least such entry in byte order, or nothing.
 std::optional<std::string> FindIgnoringCase(const std::string& folder, const std::string& part,
                                             bool wantFolder) {
-  struct TCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-  };
-  std::unique_ptr<DIR, TCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
-  if (!dir) return std::nullopt;
-  const std::string wanted = FoldFileNameCase(part);
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (FoldFileNameCase(name) != wanted) continue;
-    if (best && name >= *best) continue;
-    if (wantFolder && !Exists(Join(folder, std::string(name)), true)) continue;
-    best = std::string(name);
+  TListing read;
+  const TListing* listing = nullptr;
+  if (ActiveListings != nullptr) {
+    auto found = ActiveListings->folders.find(folder);
+    if (found == ActiveListings->folders.end()) {
+      found = ActiveListings->folders.emplace(folder, ReadListing(folder)).first;
+    }
+    listing = &found->second;
+  } else {
+    read = ReadListing(folder);
+    listing = &read;
   }
-  return best;
+  const auto group = listing->find(FoldFileNameCase(part));
+  if (group == listing->end()) return std::nullopt;
+  for (const std::string& name : group->second) {
+    if (!wantFolder || Exists(Join(folder, name), true)) return name;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -102,6 +137,7 @@ TResolvedName ResolveFileName(std::string_view name) {
   if (Exists(exact)) return {exact, TNameMatch::Exact};
 
   std::string found = absolute ? "/" : "";
+  bool asWrittenAll = true;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     const std::string& part = parts[i];
@@ -113,9 +149,24 @@ TResolvedName ResolveFileName(std::string_view name) {
     }
     const std::optional<std::string> entry = FindIgnoringCase(found, part, !last);
     if (!entry) return {exact, TNameMatch::Missing};
+    asWrittenAll = asWrittenAll && *entry == part;
     found = Join(found, *entry);
   }
-  return {found, parts.empty() ? TNameMatch::Missing : TNameMatch::IgnoringCase};
+  if (parts.empty()) return {found, TNameMatch::Missing};
+  return {found, asWrittenAll ? TNameMatch::Exact : TNameMatch::IgnoringCase};
+}
+
+TFolderListingCache::TFolderListingCache() : listings_(std::make_unique<TListings>()) {
+  if (ActiveListings != nullptr) throw std::logic_error("a folder listing cache exists already");
+  ActiveListings = listings_.get();
+}
+
+TFolderListingCache::~TFolderListingCache() {
+  ActiveListings = nullptr;
+}
+
+std::size_t TFolderListingCache::ListingsRead() const {
+  return listings_->folders.size();
 }
 
 }  // namespace platform

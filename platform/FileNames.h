@@ -6,6 +6,8 @@
 // made ("DAT\Story.TXT", "#image BG.JPG" for a file saved as bg.jpg) would not play. Every file
 // the program opens is looked up through ResolveFileName, which bridges both differences.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,8 +34,31 @@ struct TResolvedName {
 //    against the entries of its folder with ASCII and full-width Latin letters compared
 //    regardless of case; among several such entries the least in byte order wins, so the
 //    answer never depends on the order in which the folder lists its entries.
-// Bytes that are not Shift-JIS stay as they are. Never raises: a failed look-up is Missing.
+// Bytes that are not Shift-JIS stay as they are. Never raises: a failed look-up is Missing. An
+// entry that the case-blind search finds under the very name written (a link to a missing
+// file, say, which does not "exist" when followed) is an Exact match.
 TResolvedName ResolveFileName(std::string_view name);
+
+// While one exists, ResolveFileName reads each folder's listing once and answers every later
+// case-blind look-up in that folder from it. For tools that look up many names in one go
+// (--check, --walk): without it a folder of 50,000 entries is read again for every name it
+// does not hold. Listings are not refreshed, so entries made while it exists may be missed;
+// the player itself, which looks names up one click at a time, uses none. At most one exists.
+class TFolderListingCache {
+ public:
+  TFolderListingCache();
+  ~TFolderListingCache();
+  TFolderListingCache(const TFolderListingCache&) = delete;
+  TFolderListingCache& operator=(const TFolderListingCache&) = delete;
+
+  // How many folder listings have been read so far.
+  std::size_t ListingsRead() const;
+
+  struct TListings;
+
+ private:
+  std::unique_ptr<TListings> listings_;
+};
 
 // Name with ASCII letters and full-width Latin letters (U+FF21..U+FF3A) in lower case; every
 // other byte unchanged. UTF-8 in, UTF-8 out.

@@ -17,17 +17,30 @@ namespace {
 
 // libjpeg reports a fatal error by calling error_exit, which must not return. Throwing from it
 // unwinds through libjpeg's frames (the library is built with unwind tables), and the guard
-// below destroys the decompressor on the way out, so nothing leaks.
-struct TJpegErrors {
-  jpeg_error_mgr manager{};
+// below destroys the decompressor on the way out, so nothing leaks. The progress monitor, which
+// libjpeg calls between rows and between the scans of a multi-scan file, throws the same way.
+struct TJpegWatch {
+  jpeg_error_mgr manager{};  // first, so that libjpeg's error pointer leads back here
+  jpeg_progress_mgr progress{};
   std::string fileName;
+  // Where the entropy-coded data of the scan being read begins, and which scan that is.
+  int scan = 0;
+  const JOCTET* scanData = nullptr;
+  // Scans whose data ended before its first byte: the decoder then fills the whole scan with
+  // zeros, which shows as grey.
+  int emptyScans = 0;
+  int lastEmptyScan = 0;
 };
+
+TJpegWatch& WatchOf(j_common_ptr info) {
+  return *reinterpret_cast<TJpegWatch*>(info->err);
+}
 
 [[noreturn]] void Raise(j_common_ptr info) {
   char message[JMSG_LENGTH_MAX];
   info->err->format_message(info, message);
-  const auto* errors = reinterpret_cast<const TJpegErrors*>(info->err);
-  throw EGraphicError("\"" + errors->fileName + "\" is not a readable JPEG picture: " + message);
+  throw EGraphicError("\"" + WatchOf(info).fileName +
+                      "\" is not a readable JPEG picture: " + message);
 }
 
 void ErrorExit(j_common_ptr info) {
@@ -37,28 +50,56 @@ void ErrorExit(j_common_ptr info) {
 // Warnings (level -1) are counted by libjpeg and otherwise ignored, since most describe damage
 // a viewer shows anyway, except one: a file that ends early decodes with its missing part
 // painted grey. That is a failed load shown as a picture, so it is raised as an error, and the
-// bitmap keeps what it had.
+// bitmap keeps what it had. A scan whose data ends at a marker is noted when it held no data
+// at all: the decoder still reads every block of it, as zeros.
 void EmitMessage(j_common_ptr info, int level) {
-  if (level < 0) {
-    ++info->err->num_warnings;
-    if (info->err->msg_code == JWRN_JPEG_EOF) Raise(info);
+  if (level >= 0) return;
+  ++info->err->num_warnings;
+  if (info->err->msg_code == JWRN_JPEG_EOF) Raise(info);
+  if (info->err->msg_code == JWRN_HIT_MARKER) {
+    TJpegWatch& watch = WatchOf(info);
+    // The decoder moves the source on only once a block's data is read, so the source still
+    // standing where the scan's data began means that no byte of it was there.
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    if (d->src->next_input_byte == watch.scanData && watch.lastEmptyScan != watch.scan) {
+      watch.lastEmptyScan = watch.scan;
+      ++watch.emptyScans;
+    }
   }
 }
 
 // Nothing is ever printed by libjpeg itself.
 void OutputMessage(j_common_ptr) {}
 
+// Notes where each scan's data begins, and stops a file of more scans than any picture needs:
+// every scan is decoded over the whole picture, so thousands of scans of a few bytes each
+// would keep the decoder busy for minutes.
+void ProgressMonitor(j_common_ptr info) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(info);
+  TJpegWatch& watch = WatchOf(info);
+  if (d->input_scan_number == watch.scan) return;
+  if (d->input_scan_number > MaxJpegScans) {
+    throw EGraphicError("\"" + watch.fileName + "\": the JPEG picture has more than " +
+                        std::to_string(MaxJpegScans) + " scans; at most " +
+                        std::to_string(MaxJpegScans) + " are read");
+  }
+  watch.scan = d->input_scan_number;
+  watch.scanData = d->src->next_input_byte;
+}
+
 struct TDecompressor {
   jpeg_decompress_struct info{};
-  TJpegErrors errors;
+  TJpegWatch watch;
 
   explicit TDecompressor(const std::string& fileName) {
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = ErrorExit;
-    errors.manager.emit_message = EmitMessage;
-    errors.manager.output_message = OutputMessage;
-    errors.fileName = fileName;
+    info.err = jpeg_std_error(&watch.manager);
+    watch.manager.error_exit = ErrorExit;
+    watch.manager.emit_message = EmitMessage;
+    watch.manager.output_message = OutputMessage;
+    watch.progress.progress_monitor = ProgressMonitor;
+    watch.fileName = fileName;
     jpeg_create_decompress(&info);
+    info.progress = &watch.progress;
   }
   ~TDecompressor() { jpeg_destroy_decompress(&info); }
   TDecompressor(const TDecompressor&) = delete;
@@ -98,6 +139,8 @@ void TJPEGImage::LoadFromMemory(const std::string& fileName, std::span<const uin
                static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
   CheckPictureSize(fileName, info.image_width, info.image_height);
+  // The header ends with the first scan's header; its data begins here.
+  ProgressMonitor(reinterpret_cast<j_common_ptr>(&info));
 
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
@@ -121,6 +164,12 @@ void TJPEGImage::LoadFromMemory(const std::string& fileName, std::span<const uin
     if (cmyk) CmykRowToBgr(cmykRow.data(), row, picture.Width, info.saw_Adobe_marker != 0);
   }
   jpeg_finish_decompress(&info);
+  // A file whose every scan holds no data decodes to nothing but grey: no picture at all. One
+  // scan with a byte of data is enough to pass, so a damaged photo still shows what it holds.
+  if (d.watch.emptyScans >= info.input_scan_number) {
+    throw EGraphicError("\"" + fileName +
+                        "\" is not a readable JPEG picture: its scans hold no picture data");
+  }
   picture_ = std::move(picture);
 }
 

@@ -1,18 +1,15 @@
 #include "platform/PictureFile.h"
 
-#include <sys/stat.h>
-
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "platform/Errors.h"
+#include "platform/InputFile.h"
 #include "platform/ShiftJis.h"
 
 namespace platform {
@@ -24,55 +21,63 @@ struct TSurfaceDeleter {
 };
 using TSurface = std::unique_ptr<SDL_Surface, TSurfaceDeleter>;
 
-int32_t ReadLe32(std::span<const uint8_t> data, std::size_t at) {
-  return static_cast<int32_t>(
-      static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
-      static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24);
+// A little-endian field of the header. Bytes beyond the end of a short file read as zero, as
+// SDL's reader leaves what it cannot read.
+uint32_t ReadLe(std::span<const uint8_t> data, std::size_t at, std::size_t bytes) {
+  uint32_t value = 0;
+  for (std::size_t k = 0; k < bytes && at + k < data.size(); ++k) {
+    value |= static_cast<uint32_t>(data[at + k]) << (8 * k);
+  }
+  return value;
 }
 
-int ReadLe16(std::span<const uint8_t> data, std::size_t at) {
-  return data[at] | data[at + 1] << 8;
-}
-
-// The size a bitmap file's header declares, when the header is there to read; SDL's reader
-// reports anything malformed in its own words.
+// The size a bitmap file's header declares, checked before SDL's reader takes memory for it;
+// anything malformed the reader reports in its own words.
 void CheckBmpHeaderSize(const std::string& fileName, std::span<const uint8_t> data) {
   // File header (14 bytes), then the info header, which starts with its own size.
-  if (data.size() < 26 || data[0] != 'B' || data[1] != 'M') return;
-  const int32_t infoSize = ReadLe32(data, 14);
+  if (data.size() < 18 || data[0] != 'B' || data[1] != 'M') return;
+  const uint32_t infoSize = ReadLe(data, 14, 4);
+  int64_t width = 0;
+  int64_t height = 0;
+  int bits = 0;
+  int32_t compression = 0;
   if (infoSize == 12) {
-    // The old OS/2 core header keeps 16-bit sizes.
-    CheckPictureSize(fileName, ReadLe16(data, 18), ReadLe16(data, 20));
+    // The old OS/2 core header: 16-bit sizes, no compression.
+    width = ReadLe(data, 18, 2);
+    height = ReadLe(data, 20, 2);
+    bits = static_cast<int>(ReadLe(data, 24, 2));
   } else {
     // SDL's reader takes every other header size, however odd, as a Windows info header with
-    // the sizes at these places, so they are checked whatever the header claims to be. A
+    // the fields at these places, so they are checked whatever the header claims to be. A
     // negative height marks a top-down file.
-    const int64_t width = ReadLe32(data, 18);
-    const int64_t height = ReadLe32(data, 22);
-    CheckPictureSize(fileName, width < 0 ? -width : width, height < 0 ? -height : height);
-    // A file of rows as they are must hold all its rows. Checked here because the reader
-    // allocates the whole picture before it reads a row: a hostile file of a few bytes
-    // declaring 4096 x 4096 would otherwise take hundreds of megabytes first and only then
-    // fail. The reader takes every compression but the two run-length ones as plain rows.
-    if (infoSize >= 40 && data.size() >= 34) {
-      const int bits = ReadLe16(data, 28);
-      const int32_t compression = ReadLe32(data, 30);
-      const int64_t offset = ReadLe32(data, 10);
-      constexpr int32_t kRle8 = 1, kRle4 = 2;
-      if (compression != kRle8 && compression != kRle4 &&
-          (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) {
-        const int64_t rowBytes = ((std::abs(width) * bits + 31) / 32) * 4;
-        const int64_t need = rowBytes * std::abs(height);
-        const int64_t have = static_cast<int64_t>(data.size()) - offset;
-        if (offset < 0 || have < need) {
-          throw EGraphicError("\"" + fileName +
-                              "\" is not a readable bitmap: Error reading its pixels: the file "
-                              "is cut short (" +
-                              std::to_string(std::max<int64_t>(have, 0)) + " of " +
-                              std::to_string(need) + " bytes)");
-        }
-      }
-    }
+    width = static_cast<int32_t>(ReadLe(data, 18, 4));
+    height = static_cast<int32_t>(ReadLe(data, 22, 4));
+    bits = static_cast<int>(ReadLe(data, 28, 2));
+    compression = static_cast<int32_t>(ReadLe(data, 30, 4));
+    width = width < 0 ? -width : width;
+    height = height < 0 ? -height : height;
+  }
+  CheckPictureSize(fileName, width, height);
+  // A file of rows as they are must hold all its rows. Checked here because the reader
+  // allocates the whole picture before it reads a row: a hostile file of a few bytes declaring
+  // 4096 x 4096 would otherwise take tens of megabytes first and only then fail. The reader
+  // takes every compression but the two run-length ones as plain rows.
+  constexpr int32_t kRle8 = 1, kRle4 = 2;
+  if (compression == kRle8 || compression == kRle4) return;
+  if (bits < 1 || bits > 32) return;
+  // Below 8 bits the rows hold packed pixels; from 8 bits on the reader reads whole bytes a
+  // pixel (15 and 12 bits as 2). Every row is padded to 4 bytes.
+  const int64_t rowBytes =
+      bits < 8 ? (width * bits + 31) / 32 * 4 : (width * ((bits + 7) / 8) + 3) / 4 * 4;
+  const int64_t need = rowBytes * height;
+  const int64_t offset = static_cast<int32_t>(ReadLe(data, 10, 4));
+  const int64_t have = static_cast<int64_t>(data.size()) - offset;
+  if (offset < 0 || have < need) {
+    throw EGraphicError("\"" + fileName +
+                        "\" is not a readable bitmap: Error reading its pixels: the file "
+                        "is cut short (" +
+                        std::to_string(std::max<int64_t>(have, 0)) + " of " + std::to_string(need) +
+                        " bytes)");
   }
 }
 
@@ -84,27 +89,16 @@ std::size_t BgrRowPitch(int width) {
 
 std::vector<uint8_t> ReadPictureFile(const std::string& fileName) {
   const std::string shown = DisplayFileName(fileName);
-  const std::string path = NativeFileName(fileName);
   // Only regular files: opening a pipe would block the window's thread for good, and a folder
   // reads as nonsense.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    throw EInOutError("cannot open \"" + shown + "\": " + std::strerror(errno));
+  TInputFile file(NativeFileName(fileName),
+                  {"cannot open \"" + shown + "\": ", "cannot read \"" + shown + "\": "});
+  if (file.Size() > static_cast<uint64_t>(MaxPictureFileBytes)) {
+    throw EGraphicError("\"" + shown + "\": the file is " + std::to_string(file.Size()) +
+                        " bytes; a picture file may have at most " +
+                        BytesInWords(static_cast<uint64_t>(MaxPictureFileBytes)));
   }
-  if (!S_ISREG(info.st_mode)) throw EInOutError("cannot open \"" + shown + "\": not a file");
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw EInOutError("cannot open \"" + shown + "\": " + std::strerror(errno));
-  }
-  std::vector<uint8_t> bytes;
-  char buffer[65536];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + file.gcount());
-  }
-  if (file.bad()) {
-    throw EInOutError("cannot read \"" + shown + "\": " + std::strerror(errno));
-  }
-  return bytes;
+  return file.ReadAll();
 }
 
 void CheckPictureSize(const std::string& fileName, int64_t width, int64_t height) {

@@ -18,6 +18,10 @@ inline constexpr int64_t MaxPictureSide = 16384;
 // Run-length encoded bitmaps and JPEG files can declare a picture far larger than they are,
 // and every pixel costs memory several times over on its way to the screen.
 inline constexpr int64_t MaxPicturePixels = int64_t{1} << 24;
+// The largest picture file read (128 MiB), checked from the file's size before it is read.
+// Twice the largest bitmap the pixel limit admits (4096 x 4096 at 32 bits, 64 MiB); a story's
+// pictures are rarely more than a few hundred kilobytes.
+inline constexpr int64_t MaxPictureFileBytes = int64_t{128} << 20;
 
 // A decoded picture: rows top-down, 3 bytes a pixel (blue, green, red), Pitch bytes apart.
 struct TBgrPicture {
@@ -31,7 +35,9 @@ struct TBgrPicture {
 // Windows device-independent bitmap.
 std::size_t BgrRowPitch(int width);
 
-// The whole file. Raises EInOutError naming the file when it cannot be opened or read.
+// The whole file. Raises EInOutError naming the file when it cannot be opened or read, is no
+// regular file, or holds more than its size says; EGraphicError when it is larger than
+// MaxPictureFileBytes, before anything is read.
 std::vector<uint8_t> ReadPictureFile(const std::string& fileName);
 
 // Raises EGraphicError naming the file and the declared size when either side exceeds

@@ -175,14 +175,26 @@ int TTextFont::CellHeight() const {
   return font_ == nullptr ? 0 : TTF_FontHeight(Font(font_));
 }
 
-int TTextFont::TextWidth(const std::string& utf8) const {
-  int width = 0;
-  int height = 0;
-  if (font_ == nullptr || utf8.empty() ||
-      TTF_SizeUTF8(Font(font_), utf8.c_str(), &width, &height) != 0) {
-    return 0;
+int64_t TTextFont::TextWidth(std::string_view utf8) const {
+  if (font_ == nullptr) return 0;
+  // Drawing ends at a NUL, as C strings do; so does the width.
+  utf8 = utf8.substr(0, utf8.find('\0'));
+  // SDL_ttf keeps the pen position in a 32-bit int of 1/64 pixels, which wraps for a line of a
+  // few million characters, and holds every glyph's position at once: a long line is measured
+  // in pieces, cut where a character begins, and their widths are added up.
+  constexpr std::size_t kPiece = 16 * 1024;
+  int64_t total = 0;
+  std::string piece;
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t end = std::min(utf8.size(), at + kPiece);
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+    piece.assign(utf8.substr(at, end - at));
+    int width = 0;
+    int height = 0;
+    if (TTF_SizeUTF8(Font(font_), piece.c_str(), &width, &height) == 0) total += width;
+    at = end;
   }
-  return width;
+  return total;
 }
 
 bool TTextFont::HasGlyph(char32_t character) const {

@@ -2,8 +2,10 @@
 // Text drawing for the canvas: the system's Japanese gothic face, found through fontconfig, and
 // opened with SDL_ttf at the point size that gives the requested character cell.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Bitmap.h"
 
@@ -34,8 +36,9 @@ class TTextFont {
   // The character cell (ascent + descent) in pixels, as SDL_ttf measures it.
   int CellHeight() const;
 
-  // The width in pixels that UTF-8 text takes when drawn in this font; 0 without a font.
-  int TextWidth(const std::string& utf8) const;
+  // The width in pixels that UTF-8 text takes when drawn in this font; 0 without a font. Text
+  // of any length is measured (a long one piece by piece, within a pixel or so a piece).
+  int64_t TextWidth(std::string_view utf8) const;
   // Whether the face has a glyph of its own for Character (without one a box or nothing shows).
   bool HasGlyph(char32_t character) const;
 

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -30,11 +29,14 @@ std::string CurrentFolder() {
   return error ? std::string(".") : Utf8ToCp932(folder.string());
 }
 
-TTextFileReader::TTextFileReader(const std::string& fileName)
-    : displayName_(DisplayFileName(fileName)), buffer_(kBufferSize) {
-  file_.reset(std::fopen(NativeFileName(fileName).c_str(), "rb"));
-  if (!file_) {
-    throw EInOutError(displayName_ + ": cannot open the file: " + std::strerror(errno));
+TTextFileReader::TTextFileReader(const std::string& fileName, TTextLimits limits)
+    : displayName_(DisplayFileName(fileName)), limits_(limits), buffer_(kBufferSize) {
+  file_ = std::make_unique<TInputFile>(
+      NativeFileName(fileName), TInputFile::TWording{displayName_ + ": cannot open the file: ",
+                                                     displayName_ + ": cannot read the file: "});
+  if (file_->Size() > limits_.FileBytes) {
+    throw EInOutError(displayName_ + ": the file is " + std::to_string(file_->Size()) +
+                      " bytes; a story file may have at most " + BytesInWords(limits_.FileBytes));
   }
 }
 
@@ -42,11 +44,8 @@ bool TTextFileReader::Fill() {
   if (next_ < end_) return true;
   if (ended_) return false;
   next_ = 0;
-  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+  end_ = file_->Read(buffer_.data(), buffer_.size());
   if (end_ == 0) {
-    if (std::ferror(file_.get())) {
-      throw EInOutError(displayName_ + ": cannot read the file: " + std::strerror(errno));
-    }
     ended_ = true;
     return false;
   }
@@ -60,6 +59,7 @@ bool TTextFileReader::ReadLine(std::string& line) {
     next_ = end_;
     return false;
   }
+  ++lineNumber_;
   // The line runs to the next LF, possibly across several buffer loads; CRs are left out.
   for (;;) {
     const char* start = buffer_.data() + next_;
@@ -71,6 +71,11 @@ bool TTextFileReader::ReadLine(std::string& line) {
       const std::size_t stop = cr ? static_cast<std::size_t>(cr - start) : length;
       line.append(start + i, stop - i);
       i = stop + 1;
+    }
+    if (line.size() > limits_.LineBytes) {
+      throw EInOutError(displayName_ + ":" + std::to_string(lineNumber_) +
+                        ": the line is too long; a line may have at most " +
+                        BytesInWords(limits_.LineBytes));
     }
     next_ += length;
     if (lf) {

@@ -5,10 +5,12 @@
 // the file in the form messages show it (DisplayFileName).
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/InputFile.h"
 
 namespace platform {
 
@@ -18,6 +20,18 @@ bool FileExists(const std::string& name);
 // The working folder, where relative names are looked up, as messages show it (Shift-JIS).
 std::string CurrentFolder();
 
+// The largest story file read (16 MiB), checked from the file's size before it is read. A story
+// holds at most 9,999 lines; at a generous 200 bytes a line that is 2 MB.
+inline constexpr uint64_t MaxStoryBytes = uint64_t{16} << 20;
+// The longest line (4 MiB). A line shows in a window 320 pixels wide, so a line of a few hundred
+// bytes is already long; lines of a megabyte play as any other.
+inline constexpr std::size_t MaxStoryLineBytes = std::size_t{4} << 20;
+
+struct TTextLimits {
+  uint64_t FileBytes = MaxStoryBytes;
+  std::size_t LineBytes = MaxStoryLineBytes;
+};
+
 // Yields the lines of a text file:
 // - a line ends at LF; a CR is never part of a line (with the LF after it, it is part of the line
 //   end; a CR on its own is dropped);
@@ -25,26 +39,26 @@ std::string CurrentFolder();
 //   it;
 // - a Ctrl-Z (0x1A) as the first byte of a line ends the file; anywhere else it is an ordinary
 //   byte, as is NUL;
-// - lines may be of any length.
+// - a file or a line longer than its limit is refused, with a message naming the limit.
 class TTextFileReader {
  public:
-  // Raises EInOutError naming the file when it cannot be opened.
-  explicit TTextFileReader(const std::string& fileName);
+  // Raises EInOutError naming the file when it cannot be opened, is no regular file, or is
+  // larger than Limits.FileBytes.
+  explicit TTextFileReader(const std::string& fileName, TTextLimits limits = {});
 
   // The next line, without its line end. False at the end of the file, with Line emptied.
-  // Raises EInOutError naming the file when reading fails.
+  // Raises EInOutError naming the file when reading fails, the file holds more than its size
+  // said when it was opened, or the line is longer than Limits.LineBytes (naming the line).
   bool ReadLine(std::string& line);
 
  private:
-  struct TCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
   // Refills the buffer when it is used up; false at the end of the file.
   bool Fill();
 
   std::string displayName_;
-  std::unique_ptr<std::FILE, TCloser> file_;
+  TTextLimits limits_;
+  std::unique_ptr<TInputFile> file_;
+  int64_t lineNumber_ = 0;  // of the line ReadLine reads
   std::vector<char> buffer_;
   std::size_t next_ = 0;  // first unread byte in buffer_
   std::size_t end_ = 0;   // one past the last valid byte in buffer_

@@ -6,6 +6,7 @@
 
 #include "platform/Application.h"
 #include "platform/Errors.h"
+#include "platform/InputFile.h"
 #include "platform/ShiftJis.h"
 #include "platform/TextFile.h"
 #include "script/MyCrypt.h"
@@ -26,13 +27,18 @@ bool IsControlOrSpace(char c) {
 std::string NoStoryMessage(const std::string& fileName) {
   const std::string shown = platform::DisplayFileName(fileName);
   const std::string folder = platform::CurrentFolder();
+  const std::string native = platform::NativeFileName(fileName);
   std::error_code error;
-  const auto status = std::filesystem::status(platform::NativeFileName(fileName), error);
+  const auto status = std::filesystem::status(native, error);
   if (std::filesystem::is_directory(status)) {
     return shown + ": the story file is a folder, not a file (in " + folder + ")";
   }
   if (std::filesystem::exists(status)) {
     return shown + ": the story file is not a regular file (in " + folder + ")";
+  }
+  // A link to a missing file, or a circle of links.
+  if (const std::string what = platform::DescribeNonFile(native); !what.empty()) {
+    return shown + ": the story file " + what + " (in " + folder + ")";
   }
   return shown + ": the story file was not found in " + folder;
 }

@@ -61,16 +61,49 @@ Bytes JpegDeclaring(uint16_t width, uint16_t height) {
   throw std::runtime_error("the demo JPEG has no frame header");
 }
 
+// A progressive JPEG of Width x Height whose Scans scans all hold no data: each scan's header
+// is followed at once by the next one. The decoder still passes over every block of every scan.
+Bytes JpegOfEmptyScans(uint16_t width, uint16_t height, int scans) {
+  const auto segment = [](uint8_t marker, Bytes body) {
+    Bytes out{0xFF, marker, static_cast<uint8_t>((body.size() + 2) >> 8),
+              static_cast<uint8_t>(body.size() + 2)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  };
+  Bytes file{0xFF, 0xD8};
+  const auto add = [&file](const Bytes& part) {
+    file.insert(file.end(), part.begin(), part.end());
+  };
+  Bytes quantisation(65, 1);
+  quantisation[0] = 0;
+  add(segment(0xDB, quantisation));
+  add(segment(0xC2,
+              {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+               static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0}));
+  // One code of one bit for each table: difference 0 and end of block.
+  for (const uint8_t table : {uint8_t{0x00}, uint8_t{0x10}}) {
+    Bytes body{table, 1};
+    body.resize(17, 0);
+    body.push_back(0);
+    add(segment(0xC4, body));
+  }
+  const Bytes scan = segment(0xDA, {1, 1, 0x00, 0, 0, 0});
+  for (int i = 0; i < scans; ++i) add(scan);
+  add({0xFF, 0xD9});
+  return file;
+}
+
 Bytes Midi() {
   return smf::Make(0, {{0, 480, 60, 100}, {480, 480, 64, 100}}, 960);
 }
 
-enum class TKind { File, Folder, Pipe, LinkToUnreadable, Missing };
+enum class TKind { File, Folder, Pipe, LinkToUnreadable, Missing, Link, Sparse };
 
 struct TFile {
   std::string name;  // below the story folder
-  Bytes bytes;
+  Bytes bytes;       // a File's content; a Link's target; a Sparse file's first bytes
   TKind kind = TKind::File;
+  uint64_t size = 0;  // a Sparse file's size
 };
 
 struct TBadInput {
@@ -100,10 +133,10 @@ const std::string kMegabyte(1 << 20, 'x');
 // Picture cases: line one, the picture, line two, the end. The error comes with the click that
 // passes the picture; the line on display stays, and the next click shows line two.
 TBadInput PictureCase(const char* name, const char* file, Bytes bytes, const char* message,
-                      TKind kind = TKind::File) {
+                      TKind kind = TKind::File, uint64_t size = 0) {
   return {name,
           std::string("one\r\n#image ") + file + "\r\ntwo\r\n#end\r\n",
-          {{std::string("dat/") + file, std::move(bytes), kind}},
+          {{std::string("dat/") + file, std::move(bytes), kind, size}},
           3,
           0,
           "one\ntwo\n",
@@ -161,6 +194,40 @@ const TBadInput kCases[] = {
      {"dat/story.txt:10000: the story is too long; a story may have at most 9999 lines"},
      ""},
     {"CrOnlyLineEndsMakeOneLineThatIsNeverShown", "one\rtwo\r#end\r", {}, 1, 0, "", {}, ""},
+    // Limits are checked from the file's size, before anything is read.
+    {"StoryLargerThanItsLimit",
+     "",
+     {{"dat/story.txt", ToBytes("one\r\n"), TKind::Sparse, uint64_t{200} << 20}},
+     0,
+     1,
+     "",
+     {"dat/story.txt: the file is 209715200 bytes; a story file may have at most 16777216 bytes "
+      "(16 MiB)"},
+     ""},
+    {"StoryLineLongerThanItsLimit",
+     "one\r\n" + std::string((4 << 20) + 1, 'x') + "\r\n#end\r\n",
+     {},
+     0,
+     1,
+     "",
+     {"dat/story.txt:2: the line is too long; a line may have at most 4194304 bytes (4 MiB)"},
+     ""},
+    {"StoryIsASystemFileOfUnknownSize",
+     "",
+     {{"dat/story.txt", ToBytes("/proc/self/pagemap"), TKind::Link}},
+     0,
+     1,
+     "",
+     {"dat/story.txt: cannot read the file: it holds more than the 0 bytes its size says"},
+     ""},
+    {"StoryIsALinkToItself",
+     "",
+     {{"dat/story.txt", ToBytes("story.txt"), TKind::Link}},
+     0,
+     1,
+     "",
+     {"dat/story.txt: the story file is a symbolic link that leads round in a circle (in "},
+     ""},
 
     // ---- lines and bytes
     {"MegabyteTextLine",
@@ -187,13 +254,22 @@ const TBadInput kCases[] = {
      "one\ntwo\n",
      {"dat/story.txt:2: cannot open \"dat/xxxxxxxx"},
      ""},
+    // Control characters reach the terminal escaped: the --trace line shows the NUL as \x00.
     {"NulBytesInText",
      std::string("one\r\na\0b\r\n#end\r\n", 15),
      {},
      2,
      0,
-     std::string("one\na\0b\n", 8),
+     "one\na\\x00b\n",
      {},
+     ""},
+    {"ControlCharactersInTextAndNamesAreEscaped",
+     "\x1b]0;title\x07one\r\n#image \x1b[2J.bmp\r\ntwo\r\n#end\r\n",
+     {},
+     3,
+     0,
+     "\\x1b]0;title\\x07one\ntwo\n",
+     {"dat/story.txt:2: cannot open \"dat/\\x1b[2J.bmp\": No such file or directory"},
      ""},
     {"NulByteInAPictureNameIsShownInTheReport",
      std::string("one\r\n#image pic.bmp\0.jpg\r\ntwo\r\n#end\r\n", 37),
@@ -292,6 +368,25 @@ const TBadInput kCases[] = {
         "Windows bitmap)"),
     PictureCase("PictureIsAFolder", "dir.bmp", {}, "cannot open \"dat/dir.bmp\": not a file",
                 TKind::Folder),
+    // A file's size is checked before it is read, and a system file that claims none but reads
+    // on without end is not read at all.
+    PictureCase("PictureLargerThanItsLimit", "huge.bmp", ToBytes("BM"),
+                "\"dat/huge.bmp\": the file is 1073741824 bytes; a picture file may have at most "
+                "134217728 bytes (128 MiB)",
+                TKind::Sparse, uint64_t{1} << 30),
+    PictureCase("PictureIsASystemFileOfUnknownSize", "map.jpg",
+                ToBytes("../../../../../../../../../../../../proc/self/pagemap"),
+                "cannot read \"dat/map.jpg\": it holds more than the 0 bytes its size says",
+                TKind::Link),
+    PictureCase("Os2BitmapHeaderClaims4096Square", "os2.bmp",
+                fixtures::detail::CoreHeaders(4096, 4096, 24),
+                "\"dat/os2.bmp\" is not a readable bitmap: Error reading its pixels: the file is "
+                "cut short (0 of 50331648 bytes)"),
+    PictureCase("JpegOfTwentyThousandScans", "scans.jpg", JpegOfEmptyScans(4096, 4096, 20000),
+                "\"dat/scans.jpg\": the JPEG picture has more than 100 scans; at most 100 are "
+                "read"),
+    PictureCase("JpegWhoseScansHoldNoData", "grey.jpg", JpegOfEmptyScans(320, 240, 3),
+                "\"dat/grey.jpg\" is not a readable JPEG picture: its scans hold no picture data"),
     PictureCase("PictureIsANamedPipe", "pipe.jpg", {}, "cannot open \"dat/pipe.jpg\": not a file",
                 TKind::Pipe),
 
@@ -340,6 +435,14 @@ class PlayerTest : public testing::Test {
         // Opens like any file, but reading it from the start fails: address 0 of a process is
         // never mapped. (Permissions cannot stand in here: tests may run as root.)
         fs::create_symlink("/proc/self/mem", path);
+        break;
+      case TKind::Link:
+        fs::create_symlink(std::string(file.bytes.begin(), file.bytes.end()), path);
+        break;
+      case TKind::Sparse:
+        // Holes take no disk space; only what reads the file would fill them in.
+        fixtures::WriteFile(path, file.bytes);
+        fs::resize_file(path, file.size);
         break;
     }
   }

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -142,6 +145,14 @@ TEST_F(StoryCheckTest, ReportsEachProblemWhereItIs) {
        "dat/story.txt:5: error: dat/x.bmp: no such file\n"
        "1 error, 1 warning\n",
        1},
+      {"control characters from the story are shown escaped",
+       "one\r\n#goto @\x1b]0;x\x07y\r\n#image \x1b[2J.bmp\r\n" + end,
+       {},
+       "dat/story.txt:2: error: #goto @\\x1b]0;x\\x07y: no line holds the label "
+       "@\\x1b]0;x\\x07y\n"
+       "dat/story.txt:3: error: dat/\\x1b[2J.bmp: no such file\n"
+       "2 errors, 0 warnings\n",
+       2},
       {"an empty story",
        "",
        {},
@@ -192,6 +203,148 @@ TEST_F(StoryCheckTest, StoryFileItself) {
     fs::current_path(previous_);
     EXPECT_EQ(out.str(), c.expected);
   }
+}
+
+// What stands under a name but is no file is named for what it is, and never opened.
+TEST_F(StoryCheckTest, NamesWhatIsThereWhenItIsNoFile) {
+  fixtures::TScratchFolder folder;
+  fs::create_directories(folder.File("dat/folder.bmp"));
+  fs::create_symlink("gone.bmp", folder.File("dat/broken.bmp"));
+  fs::create_symlink("loop.jpg", folder.File("dat/loop.jpg"));
+  fs::create_symlink("../nothing.mid", folder.File("dat/broken.mid"));
+  ASSERT_EQ(mkfifo(folder.File("dat/pipe.jpg").c_str(), 0600), 0);
+  fixtures::WriteFile(folder.File("dat/story.txt"),
+                      Bytes("#image broken.bmp\r\n#image loop.jpg\r\n#image folder.bmp\r\n"
+                            "#image PIPE.jpg\r\n#midi broken.mid\r\ntext\r\n#end\r\n\r\n"));
+  fs::current_path(folder.File(""));
+  std::ostringstream out;
+  EXPECT_EQ(CheckStory(out).Errors, 5);
+  fs::current_path(previous_);
+  EXPECT_EQ(out.str(),
+            "dat/story.txt:1: error: dat/broken.bmp is a symbolic link to \"gone.bmp\", which "
+            "does not exist\n"
+            "dat/story.txt:2: error: dat/loop.jpg is a symbolic link that leads round in a circle\n"
+            "dat/story.txt:3: error: dat/folder.bmp is a folder, not a file\n"
+            "dat/story.txt:4: warning: dat/PIPE.jpg exists only as dat/pipe.jpg, in other letter "
+            "case: found here, but not on systems where case matters\n"
+            "dat/story.txt:4: error: dat/PIPE.jpg is a named pipe, not a file\n"
+            "dat/story.txt:5: error: dat/broken.mid is a symbolic link to \"../nothing.mid\", "
+            "which does not exist\n"
+            "5 errors, 1 warning\n");
+}
+
+// Stories may share files with other stories, so names that lead out of the story folder are
+// read as they stand; the author hears that such a file does not travel with the story.
+TEST_F(StoryCheckTest, WarnsOfNamesThatLeaveTheStoryFolder) {
+  fixtures::TScratchFolder folder;
+  const auto picture = fixtures::TrueColourBmp(2, 2, [](int, int) {
+    return fixtures::TRgb{1, 2, 3};
+  });
+  fs::create_directories(folder.File("story/dat/sub"));
+  fs::create_directories(folder.File("common"));
+  fixtures::WriteFile(folder.File("story/top.bmp"), picture);
+  fixtures::WriteFile(folder.File("common/bg.bmp"), picture);
+  fixtures::WriteFile(folder.File("story/dat/story.txt"),
+                      Bytes("#image ../top.bmp\r\n#image sub/../../top.bmp\r\n"
+                            "#image ../../common/bg.bmp\r\n#image ..\\..\\common\\bg.bmp\r\n"
+                            "#image /abs.bmp\r\n#image C:\\pics\\x.bmp\r\ntext\r\n#end\r\n\r\n"));
+  fs::current_path(folder.File("story"));
+  std::ostringstream out;
+  EXPECT_EQ(CheckStory(out).Errors, 2);
+  fs::current_path(previous_);
+  const std::string leaves =
+      ": the name leads out of the story folder; the player reads it there, but it does not "
+      "travel with the story when the folder is copied\n";
+  const std::string absolute =
+      ": the name is written as an absolute one, but the player reads it inside the story's "
+      "dat folder\n";
+  EXPECT_EQ(out.str(), "dat/story.txt:3: warning: dat/../../common/bg.bmp" + leaves +
+                           "dat/story.txt:4: warning: dat/../../common/bg.bmp" + leaves +
+                           "dat/story.txt:5: warning: dat//abs.bmp" + absolute +
+                           "dat/story.txt:5: error: dat//abs.bmp: no such file\n"
+                           "dat/story.txt:6: warning: dat/C:/pics/x.bmp" +
+                           absolute +
+                           "dat/story.txt:6: error: dat/C:/pics/x.bmp: no such file\n"
+                           "2 errors, 4 warnings\n");
+}
+
+// The story file itself: what is there but is no file, and a story beyond its limits, reported
+// with the place and the limit.
+TEST_F(StoryCheckTest, StoryFileThatIsNoFileOrBeyondItsLimits) {
+  const auto makeLink = [](const std::string& target) {
+    return [target](const std::string& story) { fs::create_symlink(target, story); };
+  };
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    std::string expected;
+  } cases[] = {
+      {"a folder", [](const std::string& story) { fs::create_directory(story); },
+       "dat/story.txt: error: no story here: dat/story.txt is a folder, not a file\n"},
+      {"a named pipe", [](const std::string& story) { mkfifo(story.c_str(), 0600); },
+       "dat/story.txt: error: no story here: dat/story.txt is a named pipe, not a file\n"},
+      {"a link to itself", makeLink("story.txt"),
+       "dat/story.txt: error: no story here: dat/story.txt is a symbolic link that leads round "
+       "in a circle\n"},
+      {"a link to nothing", makeLink("old.txt"),
+       "dat/story.txt: error: no story here: dat/story.txt is a symbolic link to \"old.txt\", "
+       "which does not exist\n"},
+      {"a system file of unknown size", makeLink("/proc/self/pagemap"),
+       "dat/story.txt: error: cannot read the file: it holds more than the 0 bytes its size "
+       "says, like the system's files under /proc whose size is not known in advance; such a "
+       "file is not read\n"},
+      {"a file of 200 MB",
+       [](const std::string& story) {
+         fixtures::WriteFile(story, Bytes("one\r\n"));
+         fs::resize_file(story, uint64_t{200} << 20);
+       },
+       "dat/story.txt: error: the file is 209715200 bytes; a story file may have at most "
+       "16777216 bytes (16 MiB)\n"},
+      {"a line of 4 MiB and a byte",
+       [](const std::string& story) {
+         fixtures::WriteFile(story,
+                             Bytes("one\r\n" + std::string((4 << 20) + 1, 'x') + "\r\n#end\r\n"));
+       },
+       "dat/story.txt:2: error: the line is too long; a line may have at most 4194304 bytes (4 "
+       "MiB)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::TScratchFolder folder;
+    fs::create_directories(folder.File("dat"));
+    c.make(folder.File("dat/story.txt"));
+    fs::current_path(folder.File(""));
+    std::ostringstream out;
+    EXPECT_EQ(CheckStory(out).Errors, 1);
+    fs::current_path(previous_);
+    EXPECT_EQ(out.str(), c.expected + "1 error, 0 warnings\n");
+  }
+}
+
+// A line as long as a line may be is checked like any other, and its width warning comes. Its
+// width is measured until it is far beyond the room (a hundred times), which is all the
+// warning needs; a line of 4 MiB is not measured to its end.
+TEST_F(StoryCheckTest, LongestLineAllowedStillGetsItsWidthWarning) {
+  fixtures::TScratchFolder folder;
+  fs::create_directories(folder.File("dat"));
+  fixtures::WriteFile(folder.File("dat/story.txt"),
+                      Bytes("one\r\n" + std::string(4 << 20, 'x') + "\r\n" +
+                            std::string(1000, 'x') + "\r\n#end\r\n\r\n"));
+  fs::current_path(folder.File(""));
+  std::ostringstream out;
+  const TCheckResult result = CheckStory(out);
+  fs::current_path(previous_);
+  if (out.str().find("no text font is available") != std::string::npos) {
+    GTEST_SKIP() << "no font to measure with";
+  }
+  EXPECT_EQ(result.Warnings, 2);
+  // 60 x's measure 422 pixels (see above): seven a letter, and a little for the slant.
+  EXPECT_EQ(out.str(),
+            "dat/story.txt:2: warning: this line is more than 458760 pixels wide; the text has "
+            "room for 305, so the rest is cut off\n"
+            "dat/story.txt:3: warning: this line is 7002 pixels wide; the text has room for 305, "
+            "so the rest is cut off\n"
+            "0 errors, 2 warnings\n");
 }
 
 TEST_F(StoryCheckTest, StoryLongerThanTheLineStoreIsAnError) {

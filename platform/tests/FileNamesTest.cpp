@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,11 +128,61 @@ TEST_F(FileNamesTest, ResolvesEachRule) {
     TearDown();
     fs::create_directories(root_);
     Make(c.files);
-    const platform::TResolvedName found = platform::ResolveFileName(Root() + "\\" + c.name);
-    EXPECT_EQ(found.Match, c.match);
-    // A missing file keeps the name as converted, so that messages show what was asked for.
-    EXPECT_EQ(found.Path, Root() + "/" + c.expected);
+    // Each rule holds alike when the folders' listings are read once and kept.
+    for (const bool cached : {false, true}) {
+      std::optional<platform::TFolderListingCache> listings;
+      if (cached) listings.emplace();
+      const platform::TResolvedName found = platform::ResolveFileName(Root() + "\\" + c.name);
+      EXPECT_EQ(found.Match, c.match) << "cached: " << cached;
+      // A missing file keeps the name as converted, so that messages show what was asked for.
+      EXPECT_EQ(found.Path, Root() + "/" + c.expected) << "cached: " << cached;
+    }
   }
+}
+
+// A link whose target is missing does not exist when followed, but it is the folder's entry of
+// that very name: no other letter case is involved.
+TEST_F(FileNamesTest, LinkToAMissingFileIsFoundUnderItsOwnName) {
+  Make({"dat/"});
+  fs::create_symlink("gone.bmp", root_ / "dat" / "pic.bmp");
+  fs::create_symlink("pic2.bmp", root_ / "dat" / "pic2.bmp");
+  const struct {
+    std::string name, path;
+    TNameMatch match;
+  } cases[] = {
+      {"dat\\pic.bmp", "dat/pic.bmp", TNameMatch::Exact},
+      {"dat\\pic2.bmp", "dat/pic2.bmp", TNameMatch::Exact},
+      {"dat\\PIC.BMP", "dat/pic.bmp", TNameMatch::IgnoringCase},
+  };
+  for (const auto& c : cases) {
+    const platform::TResolvedName found = platform::ResolveFileName(Root() + "\\" + c.name);
+    EXPECT_EQ(found.Match, c.match) << c.name;
+    EXPECT_EQ(found.Path, Root() + "/" + c.path) << c.name;
+  }
+}
+
+// --check and --walk look up every name of a story at once; with the cache a folder is listed
+// once however many names it is asked for, so the work grows with the story, not with the
+// story times the folder.
+TEST_F(FileNamesTest, ListingCacheListsEachFolderOnce) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 300; ++i) entries.push_back("DAT/Pic" + std::to_string(i) + ".BMP");
+  entries.push_back("DAT/Sub/Inner.BMP");
+  Make(entries);
+  platform::TFolderListingCache listings;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(platform::ResolveFileName(Root() + "\\dat\\pic" + n + ".bmp").Match,
+              i < 300 ? TNameMatch::IgnoringCase : TNameMatch::Missing);
+    EXPECT_EQ(platform::ResolveFileName(Root() + "\\dat\\sub\\inner.bmp").Path,
+              Root() + "/DAT/Sub/Inner.BMP");
+  }
+  // The root (to find DAT), DAT, and DAT/Sub.
+  EXPECT_EQ(listings.ListingsRead(), 3u);
+  // Listings are kept as first read: an entry made since is not seen in other letter case.
+  Make({"DAT/Late.BMP"});
+  EXPECT_EQ(platform::ResolveFileName(Root() + "\\dat\\late.bmp").Match, TNameMatch::Missing);
+  EXPECT_EQ(platform::ResolveFileName(Root() + "\\DAT\\Late.BMP").Match, TNameMatch::Exact);
 }
 
 TEST(FileNameCaseTest, FoldsAsciiAndFullWidthLettersOnly) {

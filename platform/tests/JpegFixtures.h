@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/tests/PictureFixtures.h"
@@ -97,6 +99,63 @@ inline void SetJpegDeclaredSize(std::vector<uint8_t>& bytes, uint16_t width, uin
     }
   }
   throw std::runtime_error("no frame header");
+}
+
+// A JPEG file cut at its markers: the segments before its first scan, each scan, and what
+// follows the last scan (EOI).
+struct TJpegScans {
+  struct TScan {
+    std::vector<uint8_t> Header;  // FF DA and the scan header
+    std::vector<uint8_t> Data;    // the entropy-coded data
+    std::vector<uint8_t> After;   // table segments before the next scan (progressive files)
+  };
+  std::vector<uint8_t> Head;
+  std::vector<TScan> Scans;
+  std::vector<uint8_t> Tail;
+
+  std::vector<uint8_t> Join() const {
+    std::vector<uint8_t> bytes = Head;
+    for (const TScan& scan : Scans) {
+      for (const auto* part : {&scan.Header, &scan.Data, &scan.After}) {
+        bytes.insert(bytes.end(), part->begin(), part->end());
+      }
+    }
+    bytes.insert(bytes.end(), Tail.begin(), Tail.end());
+    return bytes;
+  }
+};
+
+inline TJpegScans SplitJpegScans(const std::vector<uint8_t>& bytes) {
+  TJpegScans parts;
+  const auto segmentEnd = [&](std::size_t marker) {
+    return marker + 2 +
+           (static_cast<std::size_t>(bytes.at(marker + 2)) << 8 | bytes.at(marker + 3));
+  };
+  const auto piece = [&](std::size_t from, std::size_t to) {
+    return std::vector<uint8_t>(bytes.begin() + static_cast<long>(from),
+                                bytes.begin() + static_cast<long>(to));
+  };
+  std::size_t at = 2;
+  while (!(bytes.at(at) == 0xFF && bytes.at(at + 1) == 0xDA)) at = segmentEnd(at);
+  parts.Head = piece(0, at);
+  while (bytes.at(at + 1) == 0xDA) {
+    TJpegScans::TScan scan;
+    const std::size_t dataStart = segmentEnd(at);
+    scan.Header = piece(at, dataStart);
+    // The data runs to the next marker that is neither a stuffed FF 00 nor a restart marker.
+    at = dataStart;
+    while (!(bytes.at(at) == 0xFF && bytes.at(at + 1) != 0x00 &&
+             (bytes.at(at + 1) < 0xD0 || bytes.at(at + 1) > 0xD7))) {
+      ++at;
+    }
+    scan.Data = piece(dataStart, at);
+    const std::size_t afterStart = at;
+    while (bytes.at(at + 1) != 0xDA && bytes.at(at + 1) != 0xD9) at = segmentEnd(at);
+    scan.After = piece(afterStart, at);
+    parts.Scans.push_back(std::move(scan));
+  }
+  parts.Tail = piece(at, bytes.size());
+  return parts;
 }
 
 }  // namespace fixtures

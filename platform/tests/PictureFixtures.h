@@ -97,6 +97,21 @@ inline std::vector<uint8_t> Headers(int width, int height, int bits, uint32_t co
   return out;
 }
 
+// A file header and the old OS/2 core header (12 bytes: 16-bit sizes, no compression), and
+// nothing after them.
+inline std::vector<uint8_t> CoreHeaders(uint16_t width, uint16_t height, int bits) {
+  std::vector<uint8_t> out{'B', 'M'};
+  Put32(out, 26);
+  Put32(out, 0);
+  Put32(out, 26);
+  Put32(out, 12);
+  Put16(out, width);
+  Put16(out, height);
+  Put16(out, 1);
+  Put16(out, static_cast<uint32_t>(bits));
+  return out;
+}
+
 // Rows in file order: bottom-up, or top-down for a negative height.
 inline std::vector<int> FileRowOrder(int height) {
   std::vector<int> rows;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/JpegImage.h"
+#include "platform/PictureFile.h"
 #include "platform/tests/JpegFixtures.h"
 #include "platform/tests/PictureFixtures.h"
 
@@ -157,6 +159,13 @@ std::vector<uint8_t> RleEndingAtOnce(int width, int height) {
   return file;
 }
 
+// A 24-bit info header that says it is InfoSize bytes long, and no pixels.
+std::vector<uint8_t> OddInfoHeader(uint32_t infoSize, int width, int height) {
+  std::vector<uint8_t> file = fixtures::detail::Headers(width, height, 24, 0, 0, 0, 0);
+  file[14] = static_cast<uint8_t>(infoSize);
+  return file;
+}
+
 TEST_F(PictureLoad, BadBitmapFilesRaiseNamingTheFileAndKeepThePicture) {
   const auto good =
       fixtures::TrueColourBmp(7, 5, [](int x, int y) { return Quadrants(x, y, 7, 5); });
@@ -179,6 +188,12 @@ TEST_F(PictureLoad, BadBitmapFilesRaiseNamingTheFileAndKeepThePicture) {
       // The reader takes a compression it does not know as plain rows.
       {"unknown compression", fixtures::detail::Headers(4096, 4096, 8, 0x5D000000, 0, 0, 0), false,
        "cut short"},
+      // The old OS/2 header and an info header of an odd size claim the same in fewer bytes,
+      // and are held to the same rule.
+      {"OS-2 header declaring 4096 x 4096 in 26 bytes",
+       fixtures::detail::CoreHeaders(4096, 4096, 24), false, "cut short (0 of 50331648 bytes)"},
+      {"16-byte info header declaring 4096 x 4096", OddInfoHeader(16, 4096, 4096), false,
+       "cut short"},
       // Run-length coding may end the picture at once, so a few bytes make a whole picture:
       // the size in all is what bounds the memory.
       {"run-length coded 16384 x 16384 in 56 bytes", RleEndingAtOnce(16384, 16384), false,
@@ -198,6 +213,45 @@ TEST_F(PictureLoad, BadBitmapFilesRaiseNamingTheFileAndKeepThePicture) {
     EXPECT_EQ(bitmap.Height(), 5) << c.name;
     EXPECT_EQ(bitmap.ScanLine(0), before) << c.name;
     EXPECT_BGR_NEAR(PixelAt(bitmap, 6, 4), 255, 255, 255, 0, c.name);
+  }
+}
+
+// A file's size is known before it is read: one beyond the limit is refused unread (a sparse
+// gigabyte here, which reading would fill with zeros). A system file that claims no size but
+// reads on without end is refused too, at its first block.
+TEST_F(PictureLoad, FilesBeyondTheSizeLimitOrOfUnknownSizeAreRefusedUnread) {
+  const std::string limit = "a picture file may have at most 134217728 bytes (128 MiB)";
+  for (const char* name : {"huge.bmp", "huge.jpg", "sparse.jpeg"}) {
+    const std::string file = folder_.File(name);
+    fixtures::WriteFile(file, {0xFF, 0xD8, 0xFF});
+    std::filesystem::resize_file(file, uint64_t{1} << 30);
+    const auto load = [&] {
+      platform::TBitmap bitmap;
+      if (std::string(name).ends_with(".bmp")) {
+        bitmap.LoadFromFile(file);
+      } else {
+        platform::TJPEGImage image;
+        image.LoadFromFile(file);
+      }
+    };
+    try {
+      load();
+      ADD_FAILURE() << name << " loaded";
+    } catch (const platform::EGraphicError& e) {
+      EXPECT_EQ(std::string(e.what()), "\"" + file + "\": the file is 1073741824 bytes; " + limit);
+    }
+  }
+  const std::string system = folder_.File("pagemap.jpg");
+  std::filesystem::create_symlink("/proc/self/pagemap", system);
+  try {
+    platform::TJPEGImage image;
+    image.LoadFromFile(system);
+    ADD_FAILURE() << "a system file loaded";
+  } catch (const platform::EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot read \"" + system +
+                                         "\": it holds more than the 0 bytes its size says"),
+              std::string::npos)
+        << e.what();
   }
 }
 
@@ -295,6 +349,86 @@ TEST_F(PictureLoad, BadJpegFilesRaiseWithLibjpegsMessageAndKeepThePicture) {
     ExpectLoadFails(c, file, [&] { image.LoadFromFile(file); });
     EXPECT_EQ(image.Width(), 32) << c.name;
     EXPECT_BGR_NEAR(PixelAt(image, 28, 12), 30, 160, 250, 3, c.name);
+  }
+}
+
+// A file that repeats a scan keeps the decoder busy for as long as it has scans, every scan
+// over the whole picture: scans beyond the limit are never decoded.
+TEST_F(PictureLoad, JpegOfMoreScansThanTheLimitIsRefused) {
+  fixtures::TJpegScans parts = fixtures::SplitJpegScans(
+      fixtures::EncodeJpeg(32, 16, TwoBlocks, fixtures::TJpegKind::Progressive));
+  ASSERT_LT(parts.Scans.size(), static_cast<std::size_t>(platform::MaxJpegScans));
+  while (parts.Scans.size() < static_cast<std::size_t>(platform::MaxJpegScans)) {
+    parts.Scans.push_back(parts.Scans.back());
+  }
+  const std::string file = folder_.File("scans.jpg");
+  fixtures::WriteFile(file, parts.Join());
+  platform::TJPEGImage image;
+  image.LoadFromFile(file);
+  EXPECT_EQ(image.Width(), 32) << "as many scans as the limit allows load";
+
+  parts.Scans.push_back(parts.Scans.back());
+  fixtures::WriteFile(file, parts.Join());
+  try {
+    image.LoadFromFile(file);
+    ADD_FAILURE() << "a file of one scan more than the limit loaded";
+  } catch (const platform::EGraphicError& e) {
+    EXPECT_EQ(std::string(e.what()), "\"" + file +
+                                         "\": the JPEG picture has more than 100 scans; "
+                                         "at most 100 are read");
+  }
+  EXPECT_EQ(image.Width(), 32);
+}
+
+// A scan whose data is missing decodes as zeros, which show as plain grey: a file none of whose
+// scans holds data has no picture in it. A file with some data shows what it holds, and a
+// picture that is really plain grey shows as one.
+TEST_F(PictureLoad, JpegWhoseScansHoldNoDataIsRefused) {
+  const auto baseline = fixtures::EncodeJpeg(32, 16, TwoBlocks, fixtures::TJpegKind::Colour);
+  const auto progressive =
+      fixtures::EncodeJpeg(32, 16, TwoBlocks, fixtures::TJpegKind::Progressive);
+  const auto emptied = [](const std::vector<uint8_t>& bytes, std::size_t keep) {
+    fixtures::TJpegScans parts = fixtures::SplitJpegScans(bytes);
+    for (std::size_t i = keep; i < parts.Scans.size(); ++i) parts.Scans[i].Data.clear();
+    return parts.Join();
+  };
+  const auto grey = [](int, int) { return TRgb{128, 128, 128}; };
+  struct TCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool loads;
+    TRgb left, right;  // the colours shown at (4, 4) and (28, 12) when it loads
+  } cases[] = {
+      {"baseline, its one scan empty", emptied(baseline, 0), false, {}, {}},
+      {"progressive, every scan empty", emptied(progressive, 0), false, {}, {}},
+      // The first scan carries the coarse colour of every block, which is all a flat picture
+      // has, so it shows nearly as it should.
+      {"progressive, only its first scan holding data",
+       emptied(progressive, 1),
+       true,
+       {200, 40, 90},
+       {30, 160, 250}},
+      {"a picture that is plain grey",
+       fixtures::EncodeJpeg(32, 16, grey, fixtures::TJpegKind::Progressive),
+       true,
+       {128, 128, 128},
+       {128, 128, 128}},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = folder_.File("empty.jpg");
+    fixtures::WriteFile(file, c.bytes);
+    platform::TJPEGImage image;
+    try {
+      image.LoadFromFile(file);
+      EXPECT_TRUE(c.loads) << c.name << " loaded";
+      EXPECT_BGR_NEAR(PixelAt(image, 4, 4), c.left.Red, c.left.Green, c.left.Blue, 6, c.name);
+      EXPECT_BGR_NEAR(PixelAt(image, 28, 12), c.right.Red, c.right.Green, c.right.Blue, 6, c.name);
+    } catch (const platform::EGraphicError& e) {
+      EXPECT_FALSE(c.loads) << c.name << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()),
+                "\"" + file + "\" is not a readable JPEG picture: its scans hold no picture data")
+          << c.name;
+    }
   }
 }
 

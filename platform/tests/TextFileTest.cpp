@@ -91,6 +91,67 @@ TEST_F(TextFileTest, LinesRunAcrossBufferLoads) {
             (std::vector<std::string>{std::string(65536, 'x') + "\x1A"}));
 }
 
+// Limits are checked before the work: a file's size before anything is read, a line's length
+// as soon as it is passed. Small limits show each edge; the program's own limits are exercised
+// once each, on files of their size (a sparse one for the file).
+TEST_F(TextFileTest, FilesAndLinesBeyondTheirLimitsAreRefusedNamingTheLimit) {
+  const platform::TTextLimits small{100, 10};
+  const auto read = [](const std::string& file, platform::TTextLimits limits) {
+    platform::TTextFileReader reader(file, limits);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.ReadLine(line)) lines.push_back(line);
+    return lines;
+  };
+  // Ten bytes a line is allowed, and CRs are no part of a line.
+  const std::string fits = "0123456789\r\n" + std::string(10, 'x');
+  EXPECT_EQ(read(Write("fits.txt", fits), small).size(), 2u);
+  EXPECT_EQ(read(Write("full.txt", std::string(99, '\n') + "y"), small).size(), 100u);
+
+  const std::string big = Write("big.txt", std::string(101, '\n'));
+  const std::string longLine = Write("long.txt", "one\n0123456789A\nthree\n");
+  const std::string huge = Write("huge.txt", "");
+  fs::resize_file(huge, uint64_t{1} << 30);
+  const std::string atLimit = Write("at-limit.txt", std::string(platform::MaxStoryLineBytes, 'x'));
+  const std::string beyond =
+      Write("beyond.txt", "a\r\n" + std::string(platform::MaxStoryLineBytes + 1, 'x'));
+  const struct {
+    std::string file;
+    platform::TTextLimits limits;
+    std::string message;  // empty: the file reads
+  } cases[] = {
+      {big, small, big + ": the file is 101 bytes; a story file may have at most 100 bytes"},
+      {longLine, small, longLine + ":2: the line is too long; a line may have at most 10 bytes"},
+      {huge,
+       {},
+       huge + ": the file is 1073741824 bytes; a story file may have at most 16777216 "
+              "bytes (16 MiB)"},
+      {atLimit, {}, ""},
+      {beyond,
+       {},
+       beyond + ":2: the line is too long; a line may have at most 4194304 bytes (4 MiB)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      read(c.file, c.limits);
+      EXPECT_EQ(c.message, "") << c.file << " was read";
+    } catch (const platform::EInOutError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST_F(TextFileTest, SystemFilesOfUnknownSizeAreNotRead) {
+  try {
+    ReadAll("/proc/self/pagemap");
+    FAIL() << "read pagemap";
+  } catch (const platform::EInOutError& e) {
+    const std::string expected =
+        "/proc/self/pagemap: cannot read the file: it holds more than the 0 bytes its size says";
+    EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
+  }
+}
+
 TEST_F(TextFileTest, FileExistsOnlyForFiles) {
   const std::string file = Write("story.txt", "x");
   fs::create_directory(folder / "dat");
@@ -111,12 +172,12 @@ TEST_F(TextFileTest, FailuresNameTheFile) {
   } catch (const platform::EInOutError& e) {
     EXPECT_EQ(std::string(e.what()), missing + ": cannot open the file: No such file or directory");
   }
-  // A folder opens but cannot be read.
+  // A folder is no regular file, so it is refused as it is opened.
   try {
     ReadAll(folder.string());
     FAIL() << "read a folder";
   } catch (const platform::EInOutError& e) {
-    EXPECT_EQ(std::string(e.what()), folder.string() + ": cannot read the file: Is a directory");
+    EXPECT_EQ(std::string(e.what()), folder.string() + ": cannot open the file: not a file");
   }
 }
 

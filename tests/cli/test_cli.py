@@ -19,6 +19,10 @@ import tempfile
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # importing the end-to-end helpers leaves no cache behind
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import storykit  # noqa: E402
+
 MORVI = None
 SOURCE = None
 
@@ -35,6 +39,13 @@ def run(*args, cwd=None):
     result = subprocess.run([MORVI, *args], cwd=cwd, env=headless_env(), capture_output=True,
                             timeout=120)
     return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode("utf-8")
+
+
+def run_to(stdout, *args, cwd=None):
+    """Runs morvi with its standard output going to Stdout (an open file)."""
+    result = subprocess.run([MORVI, *args], cwd=cwd, env=headless_env(), stdout=stdout,
+                            stderr=subprocess.PIPE, timeout=120)
+    return result.returncode, result.stderr.decode("utf-8")
 
 
 def write_story(folder, lines, story_path="dat/story.txt"):
@@ -206,6 +217,109 @@ class Check(unittest.TestCase):
         ])
 
 
+class HostileFiles(unittest.TestCase):
+    """Files a story downloaded from anywhere may hold, with --check and --walk (which decode
+    pictures as the player does): each is refused quickly, with one message naming the file and
+    the limit, and nothing reaches the terminal raw."""
+
+    def test_pictures_beyond_their_limits(self):
+        with tempfile.TemporaryDirectory() as folder:
+            write_story(folder, ["one", "#image scans.jpg", "#image huge.bmp", "#image huge.jpg",
+                                 "#image " + "../" * 30 + "proc/self/pagemap", "#image os2.bmp",
+                                 "#image grey.jpg", "two", "#end", ""])
+            dat = os.path.join(folder, "dat")
+            with open(os.path.join(dat, "scans.jpg"), "wb") as f:
+                f.write(storykit.jpeg_of_empty_scans(4096, 4096, 20000))
+            for name in ("huge.bmp", "huge.jpg"):
+                with open(os.path.join(dat, name), "wb") as f:
+                    f.truncate(1 << 30)  # sparse: a gigabyte of holes
+            with open(os.path.join(dat, "os2.bmp"), "wb") as f:
+                f.write(struct.pack("<2sIHHIIHHHH", b"BM", 26, 0, 0, 26, 12, 4096, 4096, 1, 24))
+            with open(os.path.join(dat, "grey.jpg"), "wb") as f:
+                f.write(storykit.jpeg_of_empty_scans(320, 240, 3))
+            code, out, _ = run("--check", folder)
+            walk_code, walk, _ = run("--walk", folder)
+        limit = "a picture file may have at most 134217728 bytes (128 MiB)"
+        reports = [
+            '"dat/scans.jpg": the JPEG picture has more than 100 scans; at most 100 are read',
+            f'"dat/huge.bmp": the file is 1073741824 bytes; {limit}',
+            f'"dat/huge.jpg": the file is 1073741824 bytes; {limit}',
+            'cannot read "dat/' + "../" * 30 + 'proc/self/pagemap": it holds more than the 0 '
+            "bytes its size says, like the system's files under /proc whose size is not known "
+            "in advance; such a file is not read",
+            '"dat/os2.bmp" is not a readable bitmap: Error reading its pixels: the file is cut '
+            "short (0 of 50331648 bytes)",
+            '"dat/grey.jpg" is not a readable JPEG picture: its scans hold no picture data',
+        ]
+        leaves = ("dat/" + "../" * 30 + "proc/self/pagemap: the name leads out of the story "
+                  "folder; the player reads it there, but it does not travel with the story when "
+                  "the folder is copied")
+        self.assertEqual(code, 1)
+        self.assertEqual(out.splitlines(), [
+            f"dat/story.txt:2: error: {reports[0]}",
+            f"dat/story.txt:3: error: {reports[1]}",
+            f"dat/story.txt:4: error: {reports[2]}",
+            f"dat/story.txt:5: warning: {leaves}",
+            f"dat/story.txt:5: error: {reports[3]}",
+            f"dat/story.txt:6: error: {reports[4]}",
+            f"dat/story.txt:7: error: {reports[5]}",
+            "6 errors, 1 warning",
+        ])
+        self.assertEqual(walk_code, 1)
+        errors = [line for line in walk.splitlines() if line.startswith("error: ")]
+        self.assertEqual(errors, [f"error: dat/story.txt:{n}: {report}"
+                                  for n, report in zip(range(2, 8), reports)])
+
+    def test_story_beyond_its_limits(self):
+        cases = [
+            # A sparse file of 200 MB: refused from its size, nothing of it read.
+            ("200 MB", lambda path: os.truncate(path, 200 << 20),
+             "dat/story.txt: error: the file is 209715200 bytes; a story file may have at most "
+             "16777216 bytes (16 MiB)\n"),
+            ("a line of 5 MB", lambda path: open(path, "ab").write(b"x" * (5 << 20) + b"\r\n"),
+             "dat/story.txt:2: error: the line is too long; a line may have at most 4194304 "
+             "bytes (4 MiB)\n"),
+        ]
+        for what, grow, report in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as folder:
+                write_story(folder, ["one"])
+                grow(os.path.join(folder, "dat", "story.txt"))
+                code, out, _ = run("--check", folder)
+                self.assertEqual((code, out), (1, report + "1 error, 0 warnings\n"))
+                code, out, _ = run("--walk", folder)
+                self.assertEqual(code, 1)
+                self.assertEqual(out, "error: " + report.replace(" error:", "", 1)
+                                 + "(the player does not start)\n")
+
+    def test_control_characters_are_escaped(self):
+        with tempfile.TemporaryDirectory() as folder:
+            write_story(folder, ["\x1b]0;owned\x07one", "#goto @\x1b[2Jx", "@\x1b[2Jx",
+                                 "#image \x1b[H.bmp", "two", "#end", ""])
+            code, out, _ = run("--check", folder)
+            walk_code, walk, _ = run("--walk", folder)
+        self.assertEqual(code, 1)
+        self.assertEqual(out, "dat/story.txt:4: error: dat/\\x1b[H.bmp: no such file\n"
+                              "1 error, 0 warnings\n")
+        self.assertEqual(walk_code, 1)
+        self.assertEqual(walk, "\\x1b]0;owned\\x07one\n#goto @\\x1b[2Jx\n#image \\x1b[H.bmp\n"
+                               'error: dat/story.txt:4: cannot open "dat/\\x1b[H.bmp": No such '
+                               "file or directory\ntwo\n#end\n")
+        self.assertNotIn("\x1b", out + walk)
+
+
+@unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+class UnwritableOutput(unittest.TestCase):
+    """Output that never reaches its reader is a failure: the program says so and fails."""
+
+    def test_every_mode_says_so_and_fails(self):
+        demo = os.path.join(SOURCE, "demo")
+        for args in (["--help"], ["--version"], ["--check", demo], ["--walk", demo]):
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                code, err = run_to(full, *args)
+                self.assertEqual(code, 1)
+                self.assertEqual(err, "morvi: cannot write the output: No space left on device\n")
+
+
 class Walk(unittest.TestCase):
     def test_demo_story(self):
         code, out, err = run("--walk", os.path.join(SOURCE, "demo"))
@@ -292,6 +406,39 @@ class OnScreen(unittest.TestCase):
             program.expect_silence(0.5)
             server.key(window, "space")  # #end
             self.assertEqual(program.wait(), 0)
+
+    def test_trace_shows_control_characters_escaped(self):
+        with self.xharness.XServer() as server, tempfile.TemporaryDirectory() as folder:
+            write_story(folder, ["\x1b[2J一\tつ", "\x1b]0;title\x07二", "#end", ""])
+            program = self.play(server, folder)
+            window = self.window_of(server, program)
+            program.expect("\\x1b[2J一\tつ")
+            server.key(window, "space")
+            program.expect("\\x1b]0;title\\x07二")
+            server.key(window, "space")
+            self.assertEqual(program.wait(), 0)
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_trace_that_cannot_be_written(self):
+        with self.xharness.XServer() as server, tempfile.TemporaryDirectory() as folder, \
+                open("/dev/full", "w") as full:
+            write_story(folder, ["一", "二", "#end", ""])
+            process = subprocess.Popen([MORVI, "--trace", folder], env=server.env(), stdout=full,
+                                       stderr=subprocess.PIPE)
+            self.addCleanup(process.kill)
+            windows = server.find_windows(timeout=30, pid=process.pid)
+            self.assertTrue(windows, "no window")
+            time.sleep(0.5)
+            for _ in range(2):
+                server.key(windows[0], "space")
+                time.sleep(0.3)
+            _, err = process.communicate(timeout=20)
+            self.assertEqual(process.returncode, 1)
+            reports = [line for line in err.decode("utf-8").splitlines()
+                       if line.startswith("morvi:")]
+        # Said once; the story played on to its end.
+        self.assertEqual(reports, ["morvi: cannot write the --trace output: No space left on "
+                                   "device; the story plays on"])
 
     def test_scale_2_enlarges_each_pixel_and_clicks_still_step(self):
         with self.xharness.XServer() as server, tempfile.TemporaryDirectory() as folder:

@@ -86,6 +86,20 @@ def music(path, seconds=8):
     song.write(path)
 
 
+def jpeg_of_empty_scans(width, height, scans):
+    """A progressive JPEG of Width x Height whose Scans scans hold no data: each scan header is
+    followed at once by the next. A decoder still passes over every block of every scan, so a
+    few hundred kilobytes of them keep one busy for as long as it lets them."""
+    def segment(marker, body):
+        return struct.pack(">BBH", 0xFF, marker, len(body) + 2) + body
+
+    one_code = bytes([1] + [0] * 15) + b"\x00"  # one code of one bit: difference 0, end of block
+    return (b"\xff\xd8" + segment(0xDB, b"\x00" + bytes([1] * 64))
+            + segment(0xC2, struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00")
+            + segment(0xC4, b"\x00" + one_code) + segment(0xC4, b"\x10" + one_code)
+            + segment(0xDA, b"\x01\x01\x00\x00\x00\x00") * scans + b"\xff\xd9")
+
+
 class StoryFolder:
     """A story folder under Root: Lines become dat/story.txt; Pictures ({name: Image}) and
     Pieces (names of MIDI files) are written into dat."""

@@ -5,7 +5,8 @@ Usage: test_bad_input.py PATH_TO_MORVI [TEST_NAME ...]
 
 What only the real program can show: no display at all, a story file the user may not read,
 no Japanese font, no sound device, no SoundFont, a report too long for a message box, clicks
-that are still queued when the story ends, and events that reach the window only after it is gone. Each test checks that the player ends (no hang), with
+that are still queued when the story ends, events that reach the window only after it is gone,
+and pictures made to freeze the window or fill the memory. Each test checks that the player ends (no hang), with
 the exit status the case calls for, says what is wrong on stderr (and in a message box where the
 window is on screen), and otherwise plays on. The player runs with --trace, so the lines it shows
 arrive on stdout.
@@ -194,7 +195,11 @@ def test_events_sent_to_a_destroyed_window(x, morvi, root):
     shim = os.environ.get("MORVI_GONE_WINDOW")
     check(shim and os.path.exists(shim), f"MORVI_GONE_WINDOW is not the built shim: {shim!r}")
     folder = story(root, ["one", "two", "#end", ""])
-    status, err = click_to_the_end(x, morvi, folder, ["one", "two"], LD_PRELOAD=shim)
+    env = {"LD_PRELOAD": shim}
+    if "ASAN_OPTIONS" in os.environ:
+        # A sanitizer build wants its runtime loaded first; the shim only wraps an Xlib call.
+        env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+    status, err = click_to_the_end(x, morvi, folder, ["one", "two"], **env)
     check(status == 0, f"exit status {status}, not 0; stderr: {err!r}")
     check("X Error" not in err, f"an X error: {err!r}")
 
@@ -285,10 +290,53 @@ def test_tight_memory_limit_never_crashes(x, morvi, root):
                                       f"{outcomes}")
 
 
+def test_hostile_pictures_in_the_window(x, morvi, root):
+    # Each used to freeze the window or fill the memory: 20,000 empty scans over 4096 x 4096
+    # decoded for 32 s, a sparse gigabyte was read whole, pagemap grew to std::bad_alloc.
+    # Each is now one report, shown at once; the picture on display stays.
+    picture = kit.bright_picture()
+    folder = kit.StoryFolder(root, ["#image bright.bmp", "one", "#image scans.jpg", "two",
+                                    "#image huge.bmp", "three", "#image map.jpg", "four", "#end",
+                                    ""], pictures={"bright.bmp": picture}).path
+    dat = os.path.join(folder, "dat")
+    with open(os.path.join(dat, "scans.jpg"), "wb") as f:
+        f.write(kit.jpeg_of_empty_scans(4096, 4096, 20000))
+    with open(os.path.join(dat, "huge.bmp"), "wb") as f:
+        f.truncate(1 << 30)
+    os.symlink("/proc/self/pagemap", os.path.join(dat, "map.jpg"))
+    reports = {
+        3: '"dat/scans.jpg": the JPEG picture has more than 100 scans',
+        5: '"dat/huge.bmp": the file is 1073741824 bytes; a picture file may have at most',
+        7: 'cannot read "dat/map.jpg": it holds more than the 0 bytes its size says',
+    }
+    with Run(x, morvi, folder) as player:
+        window = player.window()
+        for shown in ("one", "two", "three"):
+            player.program.expect(shown)
+            x.click(window, 160, 120)
+            started = time.monotonic()
+            tp.dismiss_box(x, exclude=[window])
+            took = time.monotonic() - started
+            check(took < 10, f"the report after {shown!r} took {took:.1f} s to show and close")
+            player.click(window)
+        player.program.expect("four")
+        shot = kit.screenshot(x, window)
+        player.click(window)
+        status = player.status()
+        err = player.stderr()
+    check(status == 0, f"exit status {status}, not 0; stderr: {err[:300]!r}")
+    check(kit.shows_picture(shot, picture), "the picture on display did not stay")
+    for line, report in reports.items():
+        found = [r for r in err.splitlines() if r.startswith(f"morvi: dat/story.txt:{line}: ")]
+        check(len(found) == 1 and report in found[0],
+              f"line {line}: not one report saying {report!r}: {err[:600]!r}")
+
+
 TESTS = [test_no_display, test_story_the_user_may_not_read, test_no_japanese_font,
          test_music_that_cannot_sound, test_clicks_queued_after_the_end,
          test_events_sent_to_a_destroyed_window, test_report_of_a_megabyte_name,
-         test_hostile_music_never_holds_up_the_player, test_tight_memory_limit_never_crashes]
+         test_hostile_music_never_holds_up_the_player, test_tight_memory_limit_never_crashes,
+         test_hostile_pictures_in_the_window]
 
 
 def main():
