@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/Reading.h"
 #include "app/StoryCheck.h"
 #include "app/StoryWalk.h"
 #include "app/UnitCommon.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   using platform::Application;
   TraceText = options.Trace;
   Application.Initialize(options.Scale);
+  PrepareReading(options);
   Application.Title = "morvi";
   Application.CreateForm(FormMain);
   return Application.Run();
