@@ -69,7 +69,7 @@ std::filesystem::path UserStateFolder() {
   }
   if (home[0] != '/') {
     throw EInOutError(std::string("HOME is not an absolute path (") + home +
-                      "), so there is no folder to keep it in");
+                      "), so there is no state folder");
   }
   return std::filesystem::path(home) / ".local" / "state";
 }
@@ -106,7 +106,8 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
   // O_NONBLOCK: a named pipe put in the file's place must not make us wait for a writer.
   TDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.Get() < 0) {
-    if (errno == ENOENT) return std::nullopt;
+    // A path through a file (ENOTDIR) holds no file either.
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     Fail(path, "read", errno);
   }
   struct stat info {};
