@@ -55,7 +55,7 @@ class TReadingPace {
   bool Due(uint64_t now);
 
  private:
-  bool SkipsUnread() const { return skipUnread_ || toggledUnread_; }
+  bool SkipsUnread() const { return skipUnread_ || (toggled_ && toggledUnread_); }
   // Starts a new run of skipping when a change switched it on.
   void Changed(bool wasSkipping);
 
