@@ -64,8 +64,7 @@ std::filesystem::path UserStateFolder() {
   if (state != nullptr && state[0] == '/') return std::filesystem::path(state);
   const char* home = std::getenv("HOME");
   if (home == nullptr || home[0] == '\0') {
-    throw EInOutError(
-        "neither XDG_STATE_HOME nor HOME is set, so there is no folder to keep it in");
+    throw EInOutError("neither XDG_STATE_HOME nor HOME is set, so there is no state folder");
   }
   if (home[0] != '/') {
     throw EInOutError(std::string("HOME is not an absolute path (") + home +

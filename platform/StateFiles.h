@@ -22,8 +22,9 @@ std::filesystem::path UserStateFolder();
 // reason; a failed write leaves Path as it was and removes what it began.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
-// The whole file, or nothing when it does not exist (nor the folder it would be in). Raises EInOutError when it cannot be read,
-// is not a regular file, or holds more than Limit bytes (nothing beyond the limit is read).
+// The whole file, or nothing when it does not exist (nor the folder it would be in). Raises
+// EInOutError when it cannot be read, is not a regular file, or holds more than Limit bytes
+// (nothing beyond the limit is read).
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t limit);
 
 // Removes Path if it exists; raises EInOutError when it exists and cannot be removed.
