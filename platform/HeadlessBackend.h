@@ -66,7 +66,10 @@ class THeadlessBackend : public TBackend {
   int WorkAreaWidth() override { return workAreaWidth; }
   int WorkAreaHeight() override { return workAreaHeight; }
   void SetWindowScale(int scale) override { windowScale = scale; }
-  void SetCursorVisible(bool visible) override { cursorVisible = visible; }
+  void SetCursorVisible(bool visible) override {
+    cursorVisible = visible;
+    cursorChanges.emplace_back(now, visible);
+  }
   void ShowMessageBox(const std::string& title, const std::string& text,
                       TNativeWindow* parent) override;
 
@@ -87,7 +90,8 @@ class THeadlessBackend : public TBackend {
   int workAreaHeight = 768;
   int windowScale = 1;        // as last set; windows here record their client size only
   bool cursorVisible = true;  // as last set
-  TFrameExtents frame;        // the frame that windows created from now on get
+  std::vector<std::pair<uint64_t, bool>> cursorChanges;  // when it was shown (true) or hidden
+  TFrameExtents frame;  // the frame that windows created from now on get
   std::vector<THeadlessMessageBox> messageBoxes;
 
  private:
