@@ -284,6 +284,26 @@ TEST_F(ReaderTest, GoingBackShowsEachLineWithItsPictureSceneAndMusicAndRunsNoCom
   EXPECT_EQ(backend->quitRequests, 1) << "at the newest line a click steps the story again";
 }
 
+TEST_F(ReaderTest, APictureDeletedWhileReadingIsLeftOutOnGoingBackWithOneLine) {
+  Write("big.bmp", Picture(320, 240, kBig));
+  Write("small.bmp", Picture(100, 100, kSmall));
+  Open(kScenes);
+  for (int i = 0; i < 3; ++i) ClickNow();
+  fs::remove("dat/big.bmp");
+  testing::internal::CaptureStderr();
+  Press(platform::VK_UP);
+  Press(platform::VK_UP);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CurrentText, "two");
+  EXPECT_EQ(ImageBitmap->Width(), 0) << "no picture rather than a wrong one";
+  EXPECT_TRUE(err.starts_with("morvi: going back: dat/big.bmp cannot be shown again: ")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_TRUE(backend->messageBoxes.empty()) << "going back reports in no box";
+  Press(platform::VK_UP);
+  EXPECT_EQ(CurrentText, "one");
+  EXPECT_EQ(ImageBitmap->Width(), 100);
+}
+
 TEST_F(ReaderTest, ClickSpaceAndEnterGoForwardWhileBackThenStepTheStory) {
   Open(Numbered(1, 6));
   for (int i = 0; i < 3; ++i) ClickNow();
