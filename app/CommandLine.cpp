@@ -25,6 +25,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   bool modeGiven = false;
   bool scaleGiven = false;
   bool stepsGiven = false;
+  bool readingGiven = false;  // an option of the reader's: full screen, bookmarks, skip, auto
 
   const auto setMode = [&](TRunMode mode, const std::string& option) {
     if (modeGiven && line.Mode != mode) {
@@ -79,13 +80,37 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.Trace = true;
     } else if (name == "--scale") {
       const std::string text = takeValue();
-      const auto scale = Number(text, MinScale, MaxScale);
+      const auto scale =
+          text == "auto" ? std::optional<int64_t>(kAutoScale) : Number(text, MinScale, MaxScale);
       if (!scale) {
         throw EUsageError("'--scale' needs a whole number from " + std::to_string(MinScale) +
                           " to " + std::to_string(MaxScale) + ", not '" + text + "'");
       }
       line.Scale = static_cast<int>(*scale);
       scaleGiven = true;
+    } else if (name == "--fullscreen" || name == "--continue" || name == "--skip-unread") {
+      noValue();
+      (name == "--fullscreen" ? line.FullScreen
+       : name == "--continue" ? line.Continue
+                              : line.SkipUnread) = true;
+      readingGiven = true;
+    } else if (name == "--auto-delay") {
+      // "MS" or "MS,MS": the pause, and what each character adds to it.
+      const std::string text = takeValue();
+      const auto comma = text.find(',');
+      const auto pause = Number(text.substr(0, comma), 0, 600'000);
+      const auto perCharacter = comma == std::string::npos
+                                    ? std::optional<int64_t>(line.AutoPerCharacterMs)
+                                    : Number(text.substr(comma + 1), 0, 10'000);
+      if (!pause || !perCharacter) {
+        throw EUsageError(
+            "'--auto-delay' needs milliseconds, as in 1500 or 1500,80 (the pause, "
+            "and what each character adds), not '" +
+            text + "'");
+      }
+      line.AutoDelayMs = static_cast<int32_t>(*pause);
+      line.AutoPerCharacterMs = static_cast<int32_t>(*perCharacter);
+      readingGiven = true;
     } else if (name == "--steps") {
       const std::string text = takeValue();
       const auto steps = Number(text, 0, INT64_MAX);
@@ -102,6 +127,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const bool plays = line.Mode == TRunMode::Play;
   if (scaleGiven && !plays) throw EUsageError("'--scale' applies only when the story is played");
   if (line.Trace && !plays) throw EUsageError("'--trace' applies only when the story is played");
+  if (readingGiven && !plays) {
+    throw EUsageError(
+        "'--fullscreen', '--continue', '--skip-unread' and '--auto-delay' apply only when the "
+        "story is played");
+  }
   if (stepsGiven && line.Mode != TRunMode::Walk) {
     throw EUsageError("'--steps' applies only to '--walk'");
   }
@@ -112,7 +142,14 @@ std::string UsageText() {
   return "Usage: morvi [OPTION]... [FOLDER]\n"
          "Play the story in FOLDER (default: the current folder), which holds dat/story.txt.\n"
          "\n"
-         "  --scale N    show the 320 x 280 picture N times larger (1 to 8, default 1)\n"
+         "  --scale N    show the 320 x 280 picture N times larger (1 to 8, default 1);\n"
+         "               'auto': as large as fits the screen. A scale too large for the\n"
+         "               screen is lowered to the largest that fits\n"
+         "  --fullscreen start in full screen (F11 or Alt+Enter switch, Escape leaves)\n"
+         "  --continue   resume where the story was left when its window was closed\n"
+         "  --skip-unread  let skipping (Ctrl, Tab) go through lines never read, too\n"
+         "  --auto-delay MS[,MS]  auto-reading waits MS milliseconds after a line, and the\n"
+         "               second MS more for each character of it (default 1500,80)\n"
          "  --trace      print each line of text to stdout (UTF-8) as it is shown,\n"
          "               control characters escaped as \\xNN\n"
          "  --check      check the story without playing it and report its problems as\n"
@@ -124,7 +161,18 @@ std::string UsageText() {
          "  --help       show this help and exit\n"
          "  --version    show the version and exit\n"
          "\n"
-         "Click the picture, or press Space or Enter, to read on.\n"
+         "Click the picture, or press Space or Enter, to read on. While reading:\n"
+         "  wheel up, Up, Page Up, BackSpace      go back one line (no command runs)\n"
+         "  wheel down, Down, Page Down           go forward through the lines read\n"
+         "  Ctrl (held)                           skip lines already read\n"
+         "  Tab / Shift+Tab                       skip read lines / all lines, until pressed\n"
+         "                                        again, a click, Escape or a line never read\n"
+         "  A                                     read on by itself (auto) on or off\n"
+         "  F11, Alt+Enter                        full screen on or off; Escape leaves it\n"
+         "\n"
+         "When the window is closed before the story's end, its place is kept in\n"
+         "$XDG_STATE_HOME/morvi (by default ~/.local/state/morvi), one file per story folder,\n"
+         "with the record of lines read; delete the file to forget them.\n"
          "Exit status: 0 on success, 1 on an error in the story or output that could not\n"
          "be written, 2 on a bad command line.\n";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's command line: what to do, where, and how.
 //
-//   morvi [--scale N] [--trace] [FOLDER]      play the story in FOLDER (default: here)
+//   morvi [--scale N|auto] [--fullscreen] [--continue] [--skip-unread] [--auto-delay MS[,MS]]
+//         [--trace] [FOLDER]                  play the story in FOLDER (default: here)
 //   morvi --check [FOLDER]                    report problems of the story, play nothing
 //   morvi --walk [--steps N] [FOLDER]         play the story headless and print its flow
 //   morvi --help | --version
@@ -11,13 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "app/WindowScale.h"
+
 enum class TRunMode { Play, Check, Walk, Help, Version };
 
 struct TCommandLine {
   TRunMode Mode = TRunMode::Play;
-  std::string Folder;  // empty: the current folder
-  int Scale = 1;       // each story pixel becomes Scale x Scale pixels on screen
-  bool Trace = false;  // print each line of text as it is shown
+  std::string Folder;       // empty: the current folder
+  int Scale = 1;            // each story pixel becomes Scale x Scale pixels on screen; kAutoScale
+  bool Trace = false;       // print each line of text as it is shown
+  bool FullScreen = false;  // start in full screen
+  bool Continue = false;    // resume at the bookmark
+  bool SkipUnread = false;  // skipping goes through lines never read, too
+  int32_t AutoDelayMs = 1500;       // auto-reading: the pause after a line...
+  int32_t AutoPerCharacterMs = 80;  // ... and what each of its characters adds
   int64_t Steps = 100'000;
 };
 

@@ -1,5 +1,6 @@
 #include "app/UnitCommon.h"
 
+#include "app/Reading.h"
 #include "app/TextTrace.h"
 #include "graphics/UnitBmp.h"
 #include "platform/Random.h"
@@ -15,16 +16,22 @@ void InitCommon(TZelkForm& Form) {
   StoryTimer = new TZelkTimer(Form);
   StoryScript = new TZelkScript("dat\\story.txt", false);
   StoryScript->SetLinesPerPage(1);
-  StoryScript->SetPageHandler(TraceText ? OnTracedTextPage : OnTextPage);
-  StoryScript->AddCommand("#midi", OnMidiCommand);
-  StoryScript->AddCommand("#image", OnImageCommand);
+  // The reader's history and bookmarks see each page, piece and picture as the story's own
+  // handlers show, play and load them.
+  WatchStory(Form, TraceText ? OnTracedTextPage : OnTextPage, OnMidiCommand, OnImageCommand);
+  StoryScript->SetPageHandler(WatchedPage);
+  StoryScript->AddCommand("#midi", WatchedMidi);
+  StoryScript->AddCommand("#image", WatchedImage);
   // The bitmaps exist before the first step, which may already load a picture into them.
   CreateBitmaps();
   StoryTimer->AddTimer(RenderFrame, 50, "");
-  StoryScript->Step();
+  // A bookmark asked for with --continue takes the place of the first step.
+  if (!ResumeReading()) StoryScript->Step();
 }
 
 void FreeCommon() {
+  // The bookmark is taken while the story still exists.
+  EndReading();
   // Reset as they go, so that a start-up that failed halfway frees exactly what it made.
   delete StoryMidi;
   StoryMidi = nullptr;

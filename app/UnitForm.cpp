@@ -1,6 +1,7 @@
 #include "app/UnitForm.h"
 
 #include "app/AppIcon.h"
+#include "app/Reading.h"
 #include "app/StoryDrop.h"
 #include "app/UnitCommon.h"
 #include "graphics/UnitBmp.h"
@@ -45,6 +46,13 @@ TFormMain::TFormMain(platform::TComponent* owner)
   OnDropFiles = [this](platform::TObject*, const platform::TDroppedItems& items) {
     OpenDroppedStory(*this, items);
   };
+  OnKeyUp = [this](platform::TObject* sender, uint16_t& key) { FormMainKeyUp(sender, key); };
+  OnMouseWheel = [this](platform::TObject* sender, int delta) {
+    FormMainMouseWheel(sender, delta);
+  };
+  PntMain.OnMouseMove = [this](platform::TObject* sender, int x, int y) {
+    PntMainMouseMove(sender, x, y);
+  };
   BorderIcons = platform::biSystemMenu | platform::biMinimize;
   SetIcon(*MakeAppIcon());
   FramePaintBox = &PntMain;
@@ -68,10 +76,25 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::PntMainClick(platform::TObject*) {
+  // Back in the history, or skipping, the reader takes the click.
+  if (ReadingTakesClick()) return;
   StoryScript->Step();
 }
 
 void TFormMain::FormMainKeyDown(platform::TObject* Sender, uint16_t& Key) {
+  if (ReadingKeyDown(Key)) return;
   // Space and Enter (the keypad's Enter gives the same code) read on like a click.
   if (Key == platform::VK_SPACE || Key == platform::VK_RETURN) PntMainClick(Sender);
+}
+
+void TFormMain::FormMainKeyUp(platform::TObject*, uint16_t& Key) {
+  ReadingKeyUp(Key);
+}
+
+void TFormMain::FormMainMouseWheel(platform::TObject*, int WheelDelta) {
+  ReadingWheel(WheelDelta);
+}
+
+void TFormMain::PntMainMouseMove(platform::TObject*, int, int) {
+  ReadingPointerMoved();
 }

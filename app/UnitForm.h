@@ -18,6 +18,10 @@ class TFormMain : public TZelkForm {
   void PntMainClick(platform::TObject* Sender);
   // Space, Enter and the keypad's Enter step the story like a click.
   void FormMainKeyDown(platform::TObject* Sender, uint16_t& Key);
+  // The reader's keys beyond them, the wheel and the pointer (Reading.h).
+  void FormMainKeyUp(platform::TObject* Sender, uint16_t& Key);
+  void FormMainMouseWheel(platform::TObject* Sender, int WheelDelta);
+  void PntMainMouseMove(platform::TObject* Sender, int X, int Y);
 };
 
 // The main window, once the application has made it.

@@ -14,6 +14,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DemoStory.h"
+#include "app/Reading.h"
 #include "app/StoryCheck.h"
 #include "app/StoryWalk.h"
 #include "app/TextTrace.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   using platform::Application;
   TraceText = options.Trace;
   Application.Initialize(options.Scale);
+  PrepareReading(options);
   Application.Title = "morvi";
   Application.CreateForm(FormMain);
   const int status = Application.Run();

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include <algorithm>
 #include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <unordered_set>
@@ -82,6 +83,9 @@ void TApplication::Initialize(int windowScale) {
 
 void TApplication::SetBackend(std::unique_ptr<TBackend> backend) {
   backend_ = std::move(backend);
+  std::fill(keysDown_.begin(), keysDown_.end(), false);
+  keyRepeating_ = false;
+  keyWithAlt_ = false;
   terminated_ = false;
   startupFailed_ = false;
 }
@@ -129,7 +133,22 @@ void TApplication::WaitMessage(uint64_t timeoutMs) {
   backend_->WaitMessage(timeoutMs);
 }
 
+void TApplication::TrackKey(const TMessage& message) {
+  const bool down = message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN;
+  const bool up = message.Msg == WM_KEYUP || message.Msg == WM_SYSKEYUP;
+  if (!down && !up) return;
+  const std::size_t key = message.WParam & 0xFF;
+  keyRepeating_ = down && keysDown_[key];
+  keyWithAlt_ = message.Msg == WM_SYSKEYDOWN || message.Msg == WM_SYSKEYUP;
+  keysDown_[key] = down;
+}
+
+bool TApplication::KeyHeld(uint16_t virtualKey) const {
+  return keysDown_[virtualKey & 0xFF];
+}
+
 void TApplication::DispatchMessage(TMessage& message) {
+  TrackKey(message);
   if (message.Msg == WM_QUIT) {
     terminated_ = true;
     return;

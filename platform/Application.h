@@ -38,6 +38,11 @@ inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr uint32_t WM_LBUTTONUP = 0x0202;
 inline constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr uint32_t WM_MOUSELAST = 0x0209;
+// The wheel goes to the focused window, not to the control under the pointer, so it lies outside
+// WM_MOUSEFIRST..WM_MOUSELAST as the forms route them. The high word of wParam is the turn, in
+// units of WHEEL_DELTA per notch, positive away from the user.
+inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+inline constexpr int WHEEL_DELTA = 120;
 inline constexpr uint32_t WM_USER = 0x0400;
 
 // A wait with no time limit.
@@ -53,6 +58,13 @@ constexpr int LParamX(int64_t lParam) {
 }
 constexpr int LParamY(int64_t lParam) {
   return static_cast<int16_t>(static_cast<uint16_t>((lParam >> 16) & 0xFFFF));
+}
+
+constexpr uint64_t MakeWheelWParam(int delta) {
+  return static_cast<uint64_t>(static_cast<uint16_t>(delta)) << 16;
+}
+constexpr int WheelDelta(uint64_t wParam) {
+  return static_cast<int16_t>(static_cast<uint16_t>((wParam >> 16) & 0xFFFF));
 }
 
 class TWindow;
@@ -100,6 +112,10 @@ class TNativeWindow {
   virtual void SetVisible(bool visible) = 0;
   // Shows Image (the client area's size) as the window's content.
   virtual void Present(const TBitmap& image) = 0;
+  // Full screen: the window covers the whole display, the picture enlarged by the largest whole
+  // number that fits, centred, black around it; mouse positions are mapped back to the client
+  // area. Leaving it restores the window's size and place. Windows that cannot do it ignore it.
+  virtual void SetFullScreen(bool) {}
 };
 
 class TBackend {
@@ -122,6 +138,13 @@ class TBackend {
   // The primary screen's size in pixels (not its work area).
   virtual int ScreenWidth() { return 0; }
   virtual int ScreenHeight() { return 0; }
+  // The part of the primary screen that windows may use (without panels and docks).
+  virtual int WorkAreaWidth() { return ScreenWidth(); }
+  virtual int WorkAreaHeight() { return ScreenHeight(); }
+  // Windows created from now on show each client pixel as a Scale x Scale block.
+  virtual void SetWindowScale(int) {}
+  // Shows or hides the mouse pointer over the program's windows.
+  virtual void SetCursorVisible(bool) {}
   // An error report that the user dismisses; Parent is null when no window of ours is shown.
   // Texts in Shift-JIS. The default shows nothing (the report's stderr line remains).
   virtual void ShowMessageBox(const std::string& title, const std::string& text,
@@ -185,11 +208,23 @@ class TApplication : public TComponent {
   // window's handler is reported with ShowException and goes no further.
   void DispatchMessage(TMessage& message);
 
+  // Which keys are down, as the key messages dispatched so far tell it (Windows' GetKeyState):
+  // a handler sees the keys that were held when its message was sent, on every backend alike.
+  bool KeyHeld(uint16_t virtualKey) const;
+  // True while the key-down message being handled repeats a key that is already down (the
+  // keyboard's auto-repeat), false for a fresh press.
+  bool KeyRepeating() const { return keyRepeating_; }
+  // True while the key message being handled is a system key message: the key came with Alt
+  // held (or is F10), as Windows tells Alt chords apart.
+  bool KeyWithAlt() const { return keyWithAlt_; }
+
   // The default error report: one line on stderr, then a message box titled with Title,
   // parented to the main window while it is shown. Returns when the user dismisses it.
   void ShowException(const std::exception& error);
 
   TForm* MainForm() const { return mainForm_; }
+  // False once Initialize or CreateForm has reported a failure.
+  bool StartedUp() const { return !startupFailed_; }
   // Presents every form whose picture has changed since it was last presented.
   void UpdateForms();
 
@@ -202,7 +237,12 @@ class TApplication : public TComponent {
   void StartupFailed(const std::exception& error);
   void DestroyForms();
 
+  void TrackKey(const TMessage& message);
+
   std::unique_ptr<TBackend> backend_;
+  std::vector<bool> keysDown_ = std::vector<bool>(256);  // by virtual-key code
+  bool keyRepeating_ = false;
+  bool keyWithAlt_ = false;
   bool terminated_ = false;
   bool startupFailed_ = false;
   TForm* mainForm_ = nullptr;

@@ -107,6 +107,9 @@ void TControl::MouseMessage(uint32_t msg, int x, int y) {
         if (x >= 0 && x < Width() && y >= 0 && y < Height() && OnClick) OnClick(this);
       }
       break;
+    case WM_MOUSEMOVE:
+      if (OnMouseMove) OnMouseMove(this, x, y);
+      break;
     default:
       break;
   }
@@ -144,6 +147,8 @@ void TWinControl::WndProc(TMessage& message) {
   }
   if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
     MouseMessage(msg, LParamX(message.LParam), LParamY(message.LParam));
+  } else if (msg == WM_MOUSEWHEEL && OnMouseWheel) {
+    OnMouseWheel(this, WheelDelta(message.WParam));
   }
 }
 
@@ -356,6 +361,13 @@ void TForm::SetIcon(const TBitmap& icon) {
   native_->SetIcon(icon);
 }
 
+void TForm::SetFullScreen(bool fullScreen) {
+  if (fullScreen == fullScreen_) return;
+  fullScreen_ = fullScreen;
+  native_->SetFullScreen(fullScreen);
+  dirty_ = true;
+}
+
 void TForm::SetVisible(bool visible) {
   visible_ = visible;
   native_->SetVisible(visible);
@@ -443,6 +455,20 @@ int TScreen::Width() const {
 
 int TScreen::Height() const {
   return Application.Backend().ScreenHeight();
+}
+
+int TScreen::WorkAreaWidth() const {
+  return Application.Backend().WorkAreaWidth();
+}
+
+int TScreen::WorkAreaHeight() const {
+  return Application.Backend().WorkAreaHeight();
+}
+
+void TScreen::SetCursor(TCursor cursor) {
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  Application.Backend().SetCursorVisible(cursor != TCursor::crNone);
 }
 
 }  // namespace platform

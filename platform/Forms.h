@@ -52,6 +52,10 @@ using TDropFilesEvent = std::function<void(TObject* sender, const TDroppedItems&
 // Key events: Key is the virtual-key code, Char the character code.
 using TKeyEvent = std::function<void(TObject* sender, uint16_t& key)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
+// The pointer moved to (X, Y) of the control.
+using TMouseMoveEvent = std::function<void(TObject* sender, int x, int y)>;
+// The wheel turned by WheelDelta (WHEEL_DELTA per notch, positive away from the user).
+using TMouseWheelEvent = std::function<void(TObject* sender, int wheelDelta)>;
 
 class TWinControl;
 class TForm;
@@ -87,6 +91,7 @@ class TControl : public TComponent {
   // press of a double-click, instead of a press; its release raises nothing.
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
+  TMouseMoveEvent OnMouseMove;
 
   // A mouse message with the position in this control's own coordinates.
   virtual void MouseMessage(uint32_t msg, int x, int y);
@@ -124,6 +129,8 @@ class TWinControl : public TControl, public TWindow {
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
+  // WM_MOUSEWHEEL, which goes to the focused window: the form.
+  TMouseWheelEvent OnMouseWheel;
 
   // Key messages (256 to 264) are offered to the form's WantChildKey first; when it wants them
   // they go no further.
@@ -216,6 +223,10 @@ class TForm : public TWinControl {
   // gets no maximise button from the usual window managers.
   TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
   void SetIcon(const TBitmap& icon);
+  // The window covers the whole screen, its client area enlarged as far as whole numbers allow
+  // and centred on black; the form keeps its client size and coordinates.
+  bool FullScreen() const { return fullScreen_; }
+  void SetFullScreen(bool fullScreen);
 
   void SetVisible(bool visible) override;
   void Show() { SetVisible(true); }
@@ -256,16 +267,28 @@ class TForm : public TWinControl {
   int clientHeight_ = 0;
   std::string caption_;
   TBorderStyle borderStyle_ = TBorderStyle::bsSizeable;
+  bool fullScreen_ = false;
   TControl* mouseControl_ = nullptr;  // the control that took the current press
   bool dirty_ = true;
   TBitmap image_;  // the client area as last composed
 };
+
+enum class TCursor { crDefault, crNone };
 
 // The primary screen.
 class TScreen {
  public:
   int Width() const;
   int Height() const;
+  // Without the panels and docks of the desktop.
+  int WorkAreaWidth() const;
+  int WorkAreaHeight() const;
+  // The mouse pointer over the program's windows: crNone hides it.
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor cursor);
+
+ private:
+  TCursor cursor_ = TCursor::crDefault;
 };
 extern TScreen Screen;
 

@@ -27,6 +27,7 @@ class THeadlessWindow : public TNativeWindow {
   void SetIcon(const TBitmap& icon) override;
   void SetVisible(bool visible) override { shown = visible; }
   void Present(const TBitmap& image) override;
+  void SetFullScreen(bool on) override { fullScreen = on; }
 
   TFrameExtents frame;
   int left = 0;
@@ -39,6 +40,7 @@ class THeadlessWindow : public TNativeWindow {
   int iconWidth = 0;
   int iconHeight = 0;
   bool shown = false;
+  bool fullScreen = false;
   int presents = 0;
   TBitmap screen;  // the picture presented last
 };
@@ -62,6 +64,13 @@ class THeadlessBackend : public TBackend {
   std::unique_ptr<TNativeWindow> CreateNativeWindow(TWindow& owner) override;
   int ScreenWidth() override { return screenWidth; }
   int ScreenHeight() override { return screenHeight; }
+  int WorkAreaWidth() override { return workAreaWidth; }
+  int WorkAreaHeight() override { return workAreaHeight; }
+  void SetWindowScale(int scale) override { windowScale = scale; }
+  void SetCursorVisible(bool visible) override {
+    cursorVisible = visible;
+    cursorChanges.emplace_back(now, visible);
+  }
   void ShowMessageBox(const std::string& title, const std::string& text,
                       TNativeWindow* parent) override;
 
@@ -80,6 +89,11 @@ class THeadlessBackend : public TBackend {
   std::vector<std::pair<uint64_t, TMessage>> scheduled;  // not yet arrived, by arrival time
   int screenWidth = 1024;
   int screenHeight = 768;
+  int workAreaWidth = 1024;
+  int workAreaHeight = 768;
+  int windowScale = 1;        // as last set; windows here record their client size only
+  bool cursorVisible = true;  // as last set
+  std::vector<std::pair<uint64_t, bool>> cursorChanges;  // when it was shown (true) or hidden
   TFrameExtents frame;  // the frame that windows created from now on get
   std::vector<THeadlessMessageBox> messageBoxes;
 

@@ -27,6 +27,7 @@ inline constexpr uint16_t VK_DELETE = 0x2E;
 inline constexpr uint16_t VK_F1 = 0x70;
 inline constexpr uint16_t VK_F4 = 0x73;
 inline constexpr uint16_t VK_F10 = 0x79;
+inline constexpr uint16_t VK_F11 = 0x7A;
 inline constexpr uint16_t VK_F12 = 0x7B;
 
 // The virtual-key code of an SDL key code (SDL_Keycode); 0 for keys the program has no use for.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <poll.h>
 
 #include <strings.h>
@@ -38,10 +39,12 @@ class TSdlWindow : public TNativeWindow {
   void SetIcon(const TBitmap& icon) override;
   void SetVisible(bool visible) override;
   void Present(const TBitmap& image) override;
+  void SetFullScreen(bool on) override;
 
   SDL_Window* Handle() const { return window_; }
   TWindow& Owner() const { return owner_; }
-  int Scale() const { return scale_; }
+  // A mouse position in the window's pixels as a client-area position packed like lParam.
+  int64_t ToClient(int x, int y) const;
 
  private:
   void DropRenderer();
@@ -58,7 +61,32 @@ class TSdlWindow : public TNativeWindow {
   int scale_ = 1;  // each client pixel is shown as a scale x scale block
   int clientWidth_ = 0;
   int clientHeight_ = 0;
+  bool fullScreen_ = false;
+  bool coveringScreen_ = false;  // full screen done here, without a window manager
 };
+
+// Whether a window manager of today's kind (EWMH) runs on the window's X display: only such a
+// one carries out SDL's request for full screen. True where the system is not X11.
+bool WindowManagerRuns(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return true;
+  }
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found =
+      XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success &&
+      type == XA_WINDOW && count == 1;
+  if (data != nullptr) XFree(data);
+  return found;
+}
 
 class TSdlBackend : public TBackend {
  public:
@@ -73,6 +101,12 @@ class TSdlBackend : public TBackend {
   std::unique_ptr<TNativeWindow> CreateNativeWindow(TWindow& owner) override;
   int ScreenWidth() override { return ScreenBounds().w; }
   int ScreenHeight() override { return ScreenBounds().h; }
+  int WorkAreaWidth() override { return UsableBounds().w; }
+  int WorkAreaHeight() override { return UsableBounds().h; }
+  void SetWindowScale(int scale) override { windowScale_ = std::max(scale, 1); }
+  void SetCursorVisible(bool visible) override {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  }
   void ShowMessageBox(const std::string& title, const std::string& text,
                       TNativeWindow* parent) override;
 
@@ -83,8 +117,9 @@ class TSdlBackend : public TBackend {
   bool Translate(const SDL_Event& event, TMessage& message);
   bool TranslateDrop(const SDL_Event& event, TMessage& message);
   TWindow* OwnerOf(uint32_t windowId) const;
-  int ScaleOf(uint32_t windowId) const;
+  int64_t ClientPosition(uint32_t windowId, int x, int y) const;
   static SDL_Rect ScreenBounds();
+  static SDL_Rect UsableBounds();
   void PauseIdleBeep();
   int XConnection();
 
@@ -211,9 +246,61 @@ void TSdlWindow::Present(const TBitmap& image) {
     textureHeight_ = image.Height();
   }
   SDL_UpdateTexture(texture_, nullptr, image.ScanLine(0), static_cast<int>(image.Pitch()));
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  if (fullScreen_) {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const TScreenFit fit = FitOnScreen(width, height, image.Width(), image.Height());
+    const SDL_Rect target{fit.Left, fit.Top, image.Width() * fit.Scale, image.Height() * fit.Scale};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  } else {
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  }
   SDL_RenderPresent(renderer_);
+}
+
+void TSdlWindow::SetFullScreen(bool on) {
+  if (on == fullScreen_) return;
+  if (on && !WindowManagerRuns(window_)) {
+    // Nobody would carry out the request (a bare X server, a kiosk): cover the display directly.
+    SDL_Rect display{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0) {
+      return;
+    }
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_RaiseWindow(window_);
+    coveringScreen_ = true;
+  } else if (coveringScreen_) {
+    coveringScreen_ = false;
+  } else if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    return;
+  }
+  fullScreen_ = on;
+  if (!on) {
+    // Without a window manager nobody gives the window its old size back; do it here, and put
+    // it back where the form placed it.
+    SDL_SetWindowSize(window_, std::max(clientWidth_ * scale_, 1),
+                      std::max(clientHeight_ * scale_, 1));
+    const TFrameExtents frame = Frame();
+    SDL_SetWindowPosition(window_, left_ + frame.Left, top_ + frame.Top);
+  }
+  // As in SetBounds: the next Present makes a renderer for the new size.
+  DropRenderer();
+}
+
+int64_t TSdlWindow::ToClient(int x, int y) const {
+  if (!fullScreen_) return MakeLParam(x / scale_, y / scale_);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  const TScreenFit fit = FitOnScreen(width, height, clientWidth_, clientHeight_);
+  // The black around the picture counts as its nearest edge, so a click anywhere on the screen
+  // reads on.
+  const auto inside = [&](int at, int origin, int size) {
+    return std::clamp(at < origin ? 0 : (at - origin) / fit.Scale, 0, std::max(size - 1, 0));
+  };
+  return MakeLParam(inside(x, fit.Left, clientWidth_), inside(y, fit.Top, clientHeight_));
 }
 
 // ---- TSdlBackend
@@ -286,15 +373,21 @@ SDL_Rect TSdlBackend::ScreenBounds() {
   return bounds;
 }
 
+SDL_Rect TSdlBackend::UsableBounds() {
+  SDL_Rect bounds{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return ScreenBounds();
+  return bounds;
+}
+
 TWindow* TSdlBackend::OwnerOf(uint32_t windowId) const {
   const auto found = windows_.find(windowId);
   return found == windows_.end() ? nullptr : &found->second->Owner();
 }
 
-int TSdlBackend::ScaleOf(uint32_t windowId) const {
+int64_t TSdlBackend::ClientPosition(uint32_t windowId, int x, int y) const {
   // Mouse positions come in the window's enlarged pixels; forms count client pixels.
   const auto found = windows_.find(windowId);
-  return found == windows_.end() ? 1 : found->second->Scale();
+  return found == windows_.end() ? MakeLParam(x, y) : found->second->ToClient(x, y);
 }
 
 bool TSdlBackend::Translate(const SDL_Event& event, TMessage& message) {
@@ -329,16 +422,25 @@ bool TSdlBackend::Translate(const SDL_Event& event, TMessage& message) {
     case SDL_MOUSEBUTTONUP:
       if (event.button.button != SDL_BUTTON_LEFT) return false;
       message.Msg = LeftButtonMessage(event.type == SDL_MOUSEBUTTONDOWN, event.button.clicks);
-      message.LParam = MakeLParam(event.button.x / ScaleOf(event.button.windowID),
-                                  event.button.y / ScaleOf(event.button.windowID));
+      message.LParam = ClientPosition(event.button.windowID, event.button.x, event.button.y);
       message.Target = OwnerOf(event.button.windowID);
       return message.Target != nullptr;
     case SDL_MOUSEMOTION:
       message.Msg = WM_MOUSEMOVE;
-      message.LParam = MakeLParam(event.motion.x / ScaleOf(event.motion.windowID),
-                                  event.motion.y / ScaleOf(event.motion.windowID));
+      message.LParam = ClientPosition(event.motion.windowID, event.motion.x, event.motion.y);
       message.Target = OwnerOf(event.motion.windowID);
       return message.Target != nullptr;
+    case SDL_MOUSEWHEEL: {
+      // Notches, up (away from the user) positive whatever the system's scrolling direction.
+      int notches = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      if (notches == 0) return false;  // a sideways turn
+      constexpr int kMost = INT16_MAX / WHEEL_DELTA;
+      message.Msg = WM_MOUSEWHEEL;
+      message.WParam = MakeWheelWParam(std::clamp(notches, -kMost, kMost) * WHEEL_DELTA);
+      message.Target = OwnerOf(event.wheel.windowID);
+      return message.Target != nullptr;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const uint16_t key = VirtualKeyFromSdl(event.key.keysym.sym);
@@ -518,6 +620,15 @@ void TSdlBackend::PauseIdleBeep() {
 
 std::unique_ptr<TBackend> CreateSdlBackend(int windowScale) {
   return std::make_unique<TSdlBackend>(windowScale);
+}
+
+TScreenFit FitOnScreen(int outerWidth, int outerHeight, int width, int height) {
+  TScreenFit fit;
+  if (width > 0 && height > 0)
+    fit.Scale = std::max(1, std::min(outerWidth / width, outerHeight / height));
+  fit.Left = (outerWidth - width * fit.Scale) / 2;
+  fit.Top = (outerHeight - height * fit.Scale) / 2;
+  return fit;
 }
 
 }  // namespace platform

@@ -15,4 +15,13 @@ namespace platform {
 // WindowScale block, and mouse positions are divided back, so forms never see the difference.
 std::unique_ptr<TBackend> CreateSdlBackend(int windowScale = 1);
 
+// Where a Width x Height picture goes on a full-screen Outer: enlarged by the largest whole
+// number that fits (at least 1), centred; what is left around it is black.
+struct TScreenFit {
+  int Scale = 1;
+  int Left = 0;
+  int Top = 0;
+};
+TScreenFit FitOnScreen(int outerWidth, int outerHeight, int width, int height);
+
 }  // namespace platform

@@ -364,6 +364,20 @@ void TZelkScript::NextLineOnly(std::string& Line) {
   Line = line;
 }
 
+TZelkScript::TPlace TZelkScript::Place() const {
+  return TPlace{Units.empty() ? 0 : Current().Position, LineCount, PageBreak};
+}
+
+void TZelkScript::SetPlace(const TPlace& Place) {
+  if (Units.empty() || Place.Position < 0 || Place.Position > Current().Count ||
+      Place.LineCount < 0 || Place.LineCount > LinesPerPage) {
+    throw platform::ERangeError("no such place in the story");
+  }
+  Current().Position = Place.Position;
+  LineCount = Place.LineCount;
+  PageBreak = Place.PageBreak;
+}
+
 void TZelkScript::Step() {
   if (Units.empty()) throw platform::EInOutError(NoStoryMessage(StoryName));
   if (PageMode) {

@@ -82,6 +82,17 @@ class TZelkScript {
   // story in use with its stored lines, their lines in the file and the reading position; null
   // when no story is loaded. Read only.
   const TScriptUnit* CurrentUnit() const { return Units.empty() ? nullptr : &Units.back(); }
+  // Where reading stands between two steps: the next line to fetch and the page being filled.
+  // For a reader who comes back later; SetPlace raises ERangeError for a place outside the story
+  // (or when no story is loaded) and changes nothing then.
+  struct TPlace {
+    int32_t Position = 0;
+    int32_t LineCount = 0;
+    bool PageBreak = false;
+  };
+  TPlace Place() const;
+  void SetPlace(const TPlace& Place);
+
   // The tokens of Line as the engine cuts it to recognise commands and labels.
   static TStringDynArray TokensOf(const std::string& Line) {
     TStringDynArray tokens;

@@ -10,7 +10,9 @@ import ctypes
 import os
 import queue
 import re
+import shutil
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -22,6 +24,8 @@ class XServer:
         self.size = (width, height, depth)
         self.display = None
         self.process = None
+        # Bookmarks that programs on this server keep go here, never into the user's own state.
+        self.state = tempfile.mkdtemp(prefix="morvi-state-")
 
     def __enter__(self):
         width, height, depth = self.size
@@ -49,6 +53,7 @@ class XServer:
         return self
 
     def __exit__(self, *exc):
+        shutil.rmtree(self.state, ignore_errors=True)
         if self.process is not None:
             self.process.terminate()
             try:
@@ -59,10 +64,12 @@ class XServer:
         return False
 
     def env(self, **extra):
-        """The environment for a program on this server: no real sound, no stray settings."""
+        """The environment for a program on this server: no real sound, no stray settings, and a
+        state folder of the server's own (Extra may name another)."""
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         env.setdefault("SDL_AUDIODRIVER", "dummy")
+        env["XDG_STATE_HOME"] = self.state
         env.update(extra)
         return env
 

@@ -1,0 +1,668 @@
+#include "app/Reading.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "app/BookmarkStore.h"
+#include "app/ReadingHistory.h"
+#include "app/UnitCommon.h"
+#include "graphics/UnitBmp.h"
+#include "platform/Application.h"
+#include "platform/Cp932.h"
+#include "platform/Printable.h"
+#include "platform/Errors.h"
+#include "platform/FileNames.h"
+#include "platform/Forms.h"
+#include "platform/Input.h"
+#include "platform/ShiftJis.h"
+#include "platform/TextFile.h"
+#include "shell/ZelkTimer.h"
+
+TReadingOptions ReadingOptions;
+
+namespace {
+
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 280;
+// In full screen the pointer goes once it has rested this long.
+constexpr uint64_t kPointerRestMs = 3000;
+// Pictures kept decoded for going back: at most this many, and this many bytes of pixels.
+constexpr std::size_t kCachedPictures = 16;
+constexpr std::size_t kCachedBytes = 64u << 20;
+
+// "morvi ― skip": 0x815C is the dash of code page 932 (U+2015).
+constexpr const char* kTitleDash = " \x81\x5C ";
+
+// Lines quote the story's names, and so whatever control characters they hold.
+void Say(const std::string& line) {
+  std::fprintf(stderr, "morvi: %s\n", platform::Printable(line).c_str());
+  std::fflush(stderr);
+}
+
+// A Shift-JIS name from the story as a message shows it.
+std::string Shown(const std::string& name) {
+  return platform::Cp932ToUtf8(platform::DisplayFileName(name));
+}
+
+int32_t Characters(const std::string& text) {
+  int32_t count = 0;
+  for (std::size_t i = 0; i < text.size(); i += platform::CharLength(text, i)) ++count;
+  return count;
+}
+
+// The size and checksum of the story file as it is now.
+std::optional<std::pair<uint64_t, uint64_t>> StorySum() {
+  std::ifstream file(platform::ResolveFileName("dat\\story.txt").Path, std::ios::binary);
+  if (!file) return std::nullopt;
+  uint64_t size = 0;
+  uint64_t sum = kChecksumStart;
+  std::vector<char> buffer(1 << 16);
+  while (file) {
+    file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const auto got = static_cast<std::size_t>(file.gcount());
+    sum = Checksum(std::string_view(buffer.data(), got), sum);
+    size += got;
+  }
+  if (file.bad()) return std::nullopt;
+  return std::make_pair(size, sum);
+}
+
+void CopyPicture(const TZelkBitmap& from, TZelkBitmap& to) {
+  to.SetSize(from.Width(), from.Height());
+  to.Canvas().CopyFrom(0, 0, from.Width(), from.Height(), from.Canvas(), 0, 0);
+  to.BuildPixelTable();
+}
+
+class TReader {
+ public:
+  TReader(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandProc image);
+
+  void Page(const TStringDynArray& page);
+  void Midi(const TStringDynArray& tokens);
+  void Image(const TStringDynArray& tokens);
+  bool Resume();
+  void End();
+
+  bool TakeClick();
+  bool KeyDown(uint16_t key);
+  void KeyUp(uint16_t key);
+  void Wheel(int delta);
+  void PointerMoved();
+  void Tick();
+
+ private:
+  const TScriptUnit* Unit() const { return StoryScript->CurrentUnit(); }
+  void Back();
+  bool Forward();
+  void ShowEntry();
+  void ShowScene(uint32_t scene);
+  void PlayMusic(const std::string& name);
+  TZelkBitmap* Picture(uint32_t picture);
+  void KeepLivePicture();
+  void SetFullScreen(bool on);
+  void NeedTick();
+  void ShowMode();
+  void OpenBookmarks();
+  std::optional<TBookmarkPlace> UsablePlace(std::string& why);
+
+  TZelkForm& form_;
+  TPageProc showPage_;
+  TCommandProc playMidi_;
+  TCommandProc loadImage_;
+
+  TReadingHistory history_{kFrameWidth, kFrameHeight};
+  TReadingPace pace_;
+  std::vector<bool> read_;  // per line of the story: read in this reading or an earlier one
+  uint32_t sceneShown_ = 0;
+  bool liveIsScene_ = true;   // ImageBitmap holds the top of the scene shown
+  std::string musicPlaying_;  // as last started; empty: none
+  std::vector<std::pair<uint32_t, std::unique_ptr<TZelkBitmap>>> cache_;  // most recent first
+
+  bool started_ = false;  // a line has been shown
+  bool moved_ = false;    // reading moved on (or back) since the start
+  bool ended_ = false;
+  bool ticking_ = false;
+  uint64_t pointerMoved_ = 0;
+  bool pointerHidden_ = false;
+  std::string caption_;
+  TPaceMode modeShown_ = TPaceMode::None;
+
+  std::optional<TBookmarkStore> store_;
+  std::string storeProblem_;  // why there is no store
+  std::string folder_;
+  uint64_t storySize_ = 0;
+  uint64_t storySum_ = 0;
+  std::optional<TBookmark> kept_;  // the bookmark found at the start, fitting this story
+  std::string keptProblem_;        // why the one found does not
+};
+
+std::unique_ptr<TReader> Reader;
+
+TReader::TReader(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandProc image)
+    : form_(form), showPage_(page), playMidi_(midi), loadImage_(image), caption_(form.Caption()) {
+  pace_.SetAutoDelay(ReadingOptions.AutoDelay);
+  pace_.SetSkipUnread(ReadingOptions.SkipUnread);
+  if (const TScriptUnit* unit = Unit()) read_.assign(static_cast<std::size_t>(unit->Count), false);
+  if (ReadingOptions.Bookmarks) OpenBookmarks();
+}
+
+void TReader::OpenBookmarks() {
+  std::error_code error;
+  folder_ = std::filesystem::canonical(std::filesystem::current_path(), error).string();
+  try {
+    store_.emplace(folder_);
+  } catch (const platform::EInOutError& problem) {
+    storeProblem_ = problem.what();
+    Say((ReadingOptions.Continue ? "cannot continue: bookmarks cannot be kept: "
+                                 : "bookmarks cannot be kept: ") +
+        storeProblem_ + (ReadingOptions.Continue ? "; starting at the beginning" : ""));
+    return;
+  }
+  const auto sum = StorySum();
+  if (!sum) {
+    // No story to read: nothing to keep either (start-up reports the story).
+    store_.reset();
+    storeProblem_ = "the story file cannot be read";
+    return;
+  }
+  std::tie(storySize_, storySum_) = *sum;
+  try {
+    kept_ = store_->Load();
+    if (!kept_) {
+      keptProblem_ = "there is no bookmark of this story yet (" + store_->File().string() + ")";
+    } else if (kept_->StorySize != storySize_ || kept_->StoryChecksum != storySum_) {
+      kept_.reset();
+      keptProblem_ = "dat/story.txt has changed since the bookmark was made";
+    }
+  } catch (const EBookmarkError& problem) {
+    keptProblem_ = "the bookmark " + store_->File().string() + " cannot be used: " + problem.what();
+  }
+  if (!kept_) return;
+  for (const int32_t line : kept_->ReadLines) {
+    if (static_cast<std::size_t>(line) < read_.size()) read_[static_cast<std::size_t>(line)] = true;
+  }
+}
+
+// ---- the story, as it goes
+
+void TReader::Page(const TStringDynArray& page) {
+  showPage_(page);
+  if (page.empty()) return;  // a step after the end
+  if (page[0].empty()) {
+    ended_ = true;
+    pace_.Ended();
+    ShowMode();
+    return;
+  }
+  const TScriptUnit* unit = Unit();
+  // The page's line is the one the step fetched last.
+  const int32_t line = unit->Position - 1;
+  if (line < 0 || line >= unit->Count) return;
+  const bool readBefore = read_[static_cast<std::size_t>(line)];
+  read_[static_cast<std::size_t>(line)] = true;
+  history_.LineShown(line);
+  sceneShown_ = history_.SceneNow();
+  liveIsScene_ = true;
+  moved_ = moved_ || started_;
+  started_ = true;
+  pace_.LineShown(line, Characters(page[0]), true, readBefore);
+  ShowMode();
+}
+
+void TReader::Midi(const TStringDynArray& tokens) {
+  playMidi_(tokens);
+  musicPlaying_ = tokens.size() > 1 ? tokens[1] : std::string();
+  history_.MusicChanged(musicPlaying_);
+}
+
+void TReader::Image(const TStringDynArray& tokens) {
+  loadImage_(tokens);
+  // Loaded (a failure has left on its way): the picture shows from the next line on.
+  history_.PictureLoaded(tokens[1], ImageBitmap->Width(), ImageBitmap->Height());
+  liveIsScene_ = false;
+  // A picture decoded for going back may be older than the file the story just read.
+  const TPictureRecord record{tokens[1], ImageBitmap->Width(), ImageBitmap->Height()};
+  std::erase_if(cache_, [&](const auto& kept) { return history_.Picture(kept.first) == record; });
+}
+
+// ---- going back and forward
+
+void TReader::Back() {
+  pace_.StopSkip();
+  if (history_.Empty() || history_.Cursor() == 0) return;
+  if (history_.AtNewest()) KeepLivePicture();
+  history_.Back();
+  ShowEntry();
+}
+
+bool TReader::Forward() {
+  if (!history_.Forward()) return false;
+  ShowEntry();
+  return true;
+}
+
+void TReader::ShowEntry() {
+  const THistoryEntry& entry = history_.Current();
+  ShowScene(entry.Scene);
+  PlayMusic(history_.MusicName(entry.Music));
+  const std::string& text = Unit()->Lines[entry.Line];
+  showPage_(TStringDynArray{text});
+  pace_.LineShown(entry.Line, Characters(text), false, true);
+  moved_ = true;
+  ShowMode();
+}
+
+// The scene comes back as the pictures of its stack, each drawn at the top-left, the top one as
+// the current picture. Pixels no picture of the stack covers are black, and the shaded band of
+// the pictures below the top one starts again from their own pixels and darkens over the next
+// frames as it did the first time.
+void TReader::ShowScene(uint32_t scene) {
+  if (scene == sceneShown_ && liveIsScene_) return;
+  const std::vector<uint32_t>& stack = history_.ScenePictures(scene);
+  SceneBitmap->Fill(PixelBlack);
+  for (std::size_t i = 0; i + 1 < stack.size(); ++i) {
+    if (TZelkBitmap* below = Picture(stack[i])) below->DrawTo(*SceneBitmap, 0, 0);
+  }
+  TZelkBitmap* top = stack.empty() ? nullptr : Picture(stack.back());
+  if (top != nullptr) {
+    CopyPicture(*top, *ImageBitmap);
+  } else {
+    ImageBitmap->SetSize(0, 0);
+    ImageBitmap->BuildPixelTable();
+  }
+  sceneShown_ = scene;
+  liveIsScene_ = true;
+}
+
+void TReader::PlayMusic(const std::string& name) {
+  if (name == musicPlaying_) return;  // the piece plays on
+  if (name.empty()) {
+    StoryMidi->Stop();
+  } else {
+    StoryMidi->Play("dat\\" + name, true);
+  }
+  musicPlaying_ = name;
+}
+
+TZelkBitmap* TReader::Picture(uint32_t picture) {
+  const auto found = std::find_if(cache_.begin(), cache_.end(),
+                                  [&](const auto& kept) { return kept.first == picture; });
+  if (found != cache_.end()) {
+    std::rotate(cache_.begin(), found, found + 1);
+    return cache_.front().second.get();
+  }
+  auto bitmap = std::make_unique<TZelkBitmap>();
+  const std::string& name = history_.Picture(picture).Name;
+  try {
+    bitmap->LoadImage("dat\\" + name);
+  } catch (const std::exception& error) {
+    // Going back runs no command and reports nothing in a box; the scene lacks this picture.
+    Say("going back: dat/" + Shown(name) +
+        " cannot be shown again: " + platform::Cp932ToUtf8(error.what()));
+    return nullptr;
+  }
+  cache_.emplace(cache_.begin(), picture, std::move(bitmap));
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < cache_.size(); ++i) {
+    const TZelkBitmap& kept = *cache_[i].second;
+    bytes += static_cast<std::size_t>(kept.Pitch()) * static_cast<std::size_t>(kept.Height());
+    if (i > 0 && (i >= kCachedPictures || bytes > kCachedBytes)) {
+      cache_.resize(i);
+      break;
+    }
+  }
+  return cache_.front().second.get();
+}
+
+void TReader::KeepLivePicture() {
+  // Coming back to the newest line then needs no decoding.
+  const std::vector<uint32_t>& stack = history_.ScenePictures(sceneShown_);
+  if (!liveIsScene_ || stack.empty()) return;
+  const uint32_t top = stack.back();
+  if (std::any_of(cache_.begin(), cache_.end(), [&](const auto& k) { return k.first == top; })) {
+    return;
+  }
+  auto copy = std::make_unique<TZelkBitmap>();
+  CopyPicture(*ImageBitmap, *copy);
+  cache_.emplace(cache_.begin(), top, std::move(copy));
+  if (cache_.size() > kCachedPictures) cache_.pop_back();
+}
+
+// ---- input
+
+bool TReader::TakeClick() {
+  if (pace_.Skipping()) {
+    pace_.StopSkip();
+    ShowMode();
+    return true;
+  }
+  return Forward();
+}
+
+bool TReader::KeyDown(uint16_t key) {
+  using namespace platform;
+  const bool fresh = !Application.KeyRepeating();
+  switch (key) {
+    case VK_UP:
+    case VK_PRIOR:
+    case VK_BACK:
+      Back();
+      break;
+    case VK_DOWN:
+    case VK_NEXT:
+      Forward();
+      break;
+    case VK_CONTROL:
+      if (fresh) {
+        NeedTick();
+        pace_.HoldSkip(true);
+      }
+      break;
+    case VK_TAB:
+      if (fresh) {
+        NeedTick();
+        pace_.ToggleSkip(Application.KeyHeld(VK_SHIFT));
+      }
+      break;
+    case 'A':
+      if (fresh) {
+        NeedTick();
+        pace_.ToggleAuto();
+      }
+      break;
+    case VK_F11:
+      if (fresh) SetFullScreen(!form_.FullScreen());
+      break;
+    case VK_RETURN:
+      if (!Application.KeyWithAlt()) return false;  // Enter reads on
+      if (fresh) SetFullScreen(!form_.FullScreen());
+      break;
+    case VK_ESCAPE:
+      pace_.StopSkip();
+      SetFullScreen(false);
+      break;
+    default:
+      return false;
+  }
+  ShowMode();
+  return true;
+}
+
+void TReader::KeyUp(uint16_t key) {
+  if (key != platform::VK_CONTROL) return;
+  pace_.HoldSkip(false);
+  ShowMode();
+}
+
+void TReader::Wheel(int delta) {
+  const int notches = std::max(1, std::abs(delta) / platform::WHEEL_DELTA);
+  for (int i = 0; i < notches; ++i) {
+    if (delta > 0) {
+      Back();
+    } else if (!Forward()) {
+      break;
+    }
+  }
+}
+
+void TReader::PointerMoved() {
+  pointerMoved_ = platform::timeGetTime();
+  if (pointerHidden_) {
+    pointerHidden_ = false;
+    platform::Screen.SetCursor(platform::TCursor::crDefault);
+  }
+}
+
+void TReader::SetFullScreen(bool on) {
+  if (on == form_.FullScreen()) return;
+  form_.SetFullScreen(on);
+  if (on) {
+    NeedTick();
+    pointerMoved_ = platform::timeGetTime();
+  } else if (pointerHidden_) {
+    pointerHidden_ = false;
+    platform::Screen.SetCursor(platform::TCursor::crDefault);
+  }
+}
+
+// ---- the frame
+
+void ReadingTick() {
+  if (Reader) Reader->Tick();
+}
+
+void TReader::NeedTick() {
+  if (ticking_ || StoryTimer == nullptr) return;
+  ticking_ = true;
+  StoryTimer->AddTimer(ReadingTick, 50, "reading");
+  // Due in the same passes as the frame, so the loop wakes no more often than before; it comes
+  // after RenderFrame in the table, so what it does shows in the next frame.
+  for (const TZelkThread& entry : Threads) {
+    if (entry.Proc == RenderFrame) Threads.back().LastTick = entry.LastTick;
+  }
+}
+
+void TReader::Tick() {
+  const uint64_t now = platform::timeGetTime();
+  if (form_.FullScreen() && !pointerHidden_ && now - pointerMoved_ >= kPointerRestMs) {
+    pointerHidden_ = true;
+    platform::Screen.SetCursor(platform::TCursor::crNone);
+  }
+  if (!pace_.Due(now)) return;
+  try {
+    if (!Forward()) StoryScript->Step();
+  } catch (const std::exception& error) {
+    pace_.Failed();
+    ShowMode();
+    platform::Application.ShowException(error);
+  }
+  ShowMode();
+}
+
+void TReader::ShowMode() {
+  const TPaceMode mode = pace_.Mode();
+  if (mode == modeShown_) return;
+  modeShown_ = mode;
+  switch (mode) {
+    case TPaceMode::None:
+      form_.SetCaption(caption_);
+      break;
+    case TPaceMode::Skip:
+      form_.SetCaption(caption_ + kTitleDash + "skip");
+      break;
+    case TPaceMode::SkipUnread:
+      form_.SetCaption(caption_ + kTitleDash + "skip all");
+      break;
+    case TPaceMode::Auto:
+      form_.SetCaption(caption_ + kTitleDash + "auto");
+      break;
+  }
+}
+
+// ---- bookmarks
+
+std::optional<TBookmarkPlace> TReader::UsablePlace(std::string& why) {
+  if (!kept_) {
+    why = keptProblem_;
+    return std::nullopt;
+  }
+  if (!kept_->Place) {
+    why = "the story was read to its end, so no place is kept";
+    return std::nullopt;
+  }
+  TBookmarkPlace place = *kept_->Place;
+  const TScriptUnit* unit = Unit();
+  for (const THistoryEntry& entry : place.History.Entries) {
+    if (entry.Line >= unit->Count || unit->Lines[entry.Line].empty()) {
+      why = "it names line " + std::to_string(entry.Line) + ", which is no line of text";
+      return std::nullopt;
+    }
+  }
+  for (const TPictureRecord& picture : place.History.Pictures) {
+    if (!platform::FileExists("dat\\" + picture.Name)) {
+      why = "the picture dat/" + Shown(picture.Name) + " is gone";
+      return std::nullopt;
+    }
+  }
+  return place;
+}
+
+bool TReader::Resume() {
+  // Here, not earlier: the frame's own procedure is registered by now, ahead of the reader's.
+  if (ReadingOptions.FullScreen) SetFullScreen(true);
+  if (Unit() == nullptr) return false;  // no story: the first step reports it
+  if (!ReadingOptions.Continue) {
+    if (kept_ && kept_->Place) {
+      const THistoryTables& history = kept_->Place->History;
+      const int32_t line = history.Entries[history.Cursor].Line;
+      const TScriptUnit* unit = Unit();
+      if (line < unit->Count) {
+        Say("this story has a bookmark at line " +
+            std::to_string(unit->SourceLines[static_cast<std::size_t>(line)]) +
+            " of dat/story.txt; 'morvi --continue' resumes there");
+      }
+    }
+    return false;
+  }
+  if (!store_) return false;  // said at the start
+  std::string why;
+  std::optional<TBookmarkPlace> place = UsablePlace(why);
+  TReadingHistory history(kFrameWidth, kFrameHeight);
+  if (place) {
+    try {
+      history.Restore(place->History);
+      StoryScript->SetPlace(
+          TZelkScript::TPlace{place->Position, place->LineCount, place->PageBreak});
+    } catch (const std::exception& error) {
+      why = std::string("it does not fit the story: ") + error.what();
+      place.reset();
+    }
+  }
+  if (place) {
+    // The pictures on display must decode before anything changes.
+    history_ = std::move(history);
+    for (const uint32_t picture : history_.ScenePictures(history_.Current().Scene)) {
+      if (Picture(picture) == nullptr) {
+        why = "the picture dat/" + Shown(history_.Picture(picture).Name) + " cannot be shown";
+        place.reset();
+        break;
+      }
+    }
+  }
+  if (!place) {
+    Say("cannot continue: " + why + "; starting at the beginning");
+    history_ = TReadingHistory(kFrameWidth, kFrameHeight);
+    cache_.clear();
+    StoryScript->SetPlace(TZelkScript::TPlace{});
+    return false;
+  }
+  liveIsScene_ = false;  // nothing is on display yet
+  const THistoryEntry& entry = history_.Current();
+  ShowScene(entry.Scene);
+  PlayMusic(history_.MusicName(entry.Music));
+  const std::string& text = Unit()->Lines[entry.Line];
+  showPage_(TStringDynArray{text});
+  pace_.LineShown(entry.Line, Characters(text), false, true);
+  started_ = true;
+  return true;
+}
+
+void TReader::End() {
+  if (pointerHidden_) platform::Screen.SetCursor(platform::TCursor::crDefault);
+  if (!store_ || !started_ || !(moved_ || ended_)) return;
+  TBookmark bookmark;
+  bookmark.Folder = folder_;
+  bookmark.StorySize = storySize_;
+  bookmark.StoryChecksum = storySum_;
+  for (std::size_t line = 0; line < read_.size(); ++line) {
+    if (read_[line]) bookmark.ReadLines.push_back(static_cast<int32_t>(line));
+  }
+  if (!ended_) {
+    const TZelkScript::TPlace place = StoryScript->Place();
+    bookmark.Place =
+        TBookmarkPlace{place.Position, place.LineCount, place.PageBreak, history_.Tables()};
+  }
+  try {
+    store_->Save(bookmark);
+  } catch (const std::exception& error) {
+    Say(std::string("cannot keep the bookmark: ") + error.what());
+  }
+}
+
+}  // namespace
+
+void PrepareReading(const TCommandLine& options) {
+  ReadingOptions.FullScreen = options.FullScreen;
+  ReadingOptions.SkipUnread = options.SkipUnread;
+  ReadingOptions.AutoDelay = TAutoDelay{options.AutoDelayMs, options.AutoPerCharacterMs};
+  ReadingOptions.Bookmarks = true;
+  ReadingOptions.Continue = options.Continue;
+
+  if (!platform::Application.StartedUp()) return;
+  const int width = platform::Screen.WorkAreaWidth();
+  const int height = platform::Screen.WorkAreaHeight();
+  const int scale =
+      FitWindowScale(options.Scale, MaxScale, kFrameWidth, kFrameHeight, width, height);
+  if (options.Scale != kAutoScale && scale != options.Scale) {
+    Say("--scale " + std::to_string(options.Scale) + " makes a window of " +
+        std::to_string(kFrameWidth * options.Scale) + " x " +
+        std::to_string(kFrameHeight * options.Scale) + ", larger than the screen's " +
+        std::to_string(width) + " x " + std::to_string(height) + "; using --scale " +
+        std::to_string(scale));
+  }
+  platform::Application.Backend().SetWindowScale(scale);
+}
+
+void WatchStory(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandProc image) {
+  Reader = std::make_unique<TReader>(form, page, midi, image);
+}
+
+void WatchedPage(TStringDynArray Page) {
+  Reader->Page(Page);
+}
+
+void WatchedMidi(TStringDynArray Tokens) {
+  Reader->Midi(Tokens);
+}
+
+void WatchedImage(TStringDynArray Tokens) {
+  Reader->Image(Tokens);
+}
+
+bool ResumeReading() {
+  return Reader && Reader->Resume();
+}
+
+void EndReading() {
+  if (!Reader) return;
+  Reader->End();
+  Reader.reset();
+}
+
+bool ReadingTakesClick() {
+  return Reader && Reader->TakeClick();
+}
+
+bool ReadingKeyDown(uint16_t key) {
+  return Reader && Reader->KeyDown(key);
+}
+
+void ReadingKeyUp(uint16_t key) {
+  if (Reader) Reader->KeyUp(key);
+}
+
+void ReadingWheel(int wheelDelta) {
+  if (Reader) Reader->Wheel(wheelDelta);
+}
+
+void ReadingPointerMoved() {
+  if (Reader) Reader->PointerMoved();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// What a reader of novels expects beyond clicking on: going back through the lines read and
+// forward again, skipping, auto-reading, full screen, and a bookmark that keeps the place when
+// the window is closed. None of it changes a thing until one of its keys or options is used.
+//
+// The story's units call in at one point each:
+//   - the program entry: PrepareReading, with the command line, before the window is made;
+//   - InitCommon: WatchStory with the story's own handlers, then registers the Watched ones in
+//     their place; ResumeReading in place of the first step when it succeeds;
+//   - FreeCommon: EndReading, before anything of the story is freed;
+//   - the main window: clicks, keys, the wheel and the pointer's motion.
+// Reading on by itself (skip, auto) and hiding the pointer in full screen are driven by an
+// interval procedure registered beside RenderFrame the first time one of them is used.
+
+#include <cstdint>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/ReadingPace.h"
+#include "script/ZelkScript.h"
+#include "shell/ZelkForm.h"
+
+struct TReadingOptions {
+  bool FullScreen = false;  // start in full screen
+  bool SkipUnread = false;  // every skip goes through unread lines too
+  TAutoDelay AutoDelay;
+  // Keep bookmarks and the record of read lines in the user's state folder. The program does;
+  // in tests it is off unless a test turns it on.
+  bool Bookmarks = false;
+  bool Continue = false;  // resume at the bookmark
+};
+extern TReadingOptions ReadingOptions;
+
+// The program entry, after Application.Initialize: the options above from the command line, and
+// the window's scale fitted to the screen (--scale auto; a scale too large is lowered, with one
+// line on stderr).
+void PrepareReading(const TCommandLine& options);
+
+// Start-up, once the script engine exists: Page, Midi and Image are the story's own handlers,
+// which the Watched ones call before they take note.
+void WatchStory(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandProc image);
+void WatchedPage(TStringDynArray Page);
+void WatchedMidi(TStringDynArray Tokens);
+void WatchedImage(TStringDynArray Tokens);
+// Start-up, instead of the first step (and where --fullscreen takes effect): with --continue and
+// a bookmark that fits the story, the place, line, pictures, music and history come back and the
+// result is true. Otherwise false,
+// after one line on stderr saying why when --continue was given (without it, the line may only
+// mention that a bookmark exists).
+bool ResumeReading();
+// Teardown: keeps the place (or, once the story has ended, only the lines read) if reading moved
+// on since the start, and lets go of everything. A bookmark that cannot be written costs one
+// line on stderr.
+void EndReading();
+
+// The main window's input. A click or key the reader uses returns true and goes no further.
+bool ReadingTakesClick();
+bool ReadingKeyDown(uint16_t key);
+void ReadingKeyUp(uint16_t key);
+void ReadingWheel(int wheelDelta);
+void ReadingPointerMoved();

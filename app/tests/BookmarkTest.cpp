@@ -1,0 +1,299 @@
+// Bookmarks: the file format read back as written, a table of damaged files, the size bound,
+// and the store in the user's state folder (where it lives, atomic writes, a disk that fills up,
+// folders that cannot be written, no HOME).
+
+#include "app/Bookmark.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/BookmarkStore.h"
+#include "platform/Errors.h"
+#include "platform/StateFiles.h"
+#include "platform/tests/PictureFixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TBookmark Sample() {
+  TBookmark bookmark;
+  bookmark.Folder = "/home/reader/my stories/浜";
+  bookmark.StorySize = 48213;
+  bookmark.StoryChecksum = 0x9c1d0f5e2a7b3c44ULL;
+  bookmark.ReadLines = {0, 1, 2, 3, 7, 9, 10, 9998};
+  TBookmarkPlace place;
+  place.Position = 11;
+  place.LineCount = 1;
+  place.PageBreak = true;
+  place.History.Pictures = {{"bg.bmp", 320, 240}, {std::string("\x8a\x47 100%.jpg"), 100, 90}};
+  place.History.Scenes = {{}, {0}, {0, 1}};
+  place.History.Music = {"", "theme.mid"};
+  place.History.Entries = {{0, 0, 0}, {1, 1, 1}, {2, 1, 1}, {3, 1, 2}, {7, 0, 2}, {10, 0, 2}};
+  place.History.Cursor = 4;
+  bookmark.Place = place;
+  return bookmark;
+}
+
+void ExpectSame(const TBookmark& a, const TBookmark& b) {
+  EXPECT_EQ(a.Folder, b.Folder);
+  EXPECT_EQ(a.StorySize, b.StorySize);
+  EXPECT_EQ(a.StoryChecksum, b.StoryChecksum);
+  EXPECT_EQ(a.ReadLines, b.ReadLines);
+  ASSERT_EQ(a.Place.has_value(), b.Place.has_value());
+  if (!a.Place) return;
+  EXPECT_EQ(a.Place->Position, b.Place->Position);
+  EXPECT_EQ(a.Place->LineCount, b.Place->LineCount);
+  EXPECT_EQ(a.Place->PageBreak, b.Place->PageBreak);
+  EXPECT_EQ(a.Place->History.Pictures, b.Place->History.Pictures);
+  EXPECT_EQ(a.Place->History.Scenes, b.Place->History.Scenes);
+  EXPECT_EQ(a.Place->History.Music, b.Place->History.Music);
+  EXPECT_EQ(a.Place->History.Entries, b.Place->History.Entries);
+  EXPECT_EQ(a.Place->History.Cursor, b.Place->History.Cursor);
+}
+
+// A file as WriteBookmark makes it, with Change applied to its text and the checksum made right
+// again, so that the reader's other checks are what is tested.
+std::string Edited(const std::string& text, const std::string& from, const std::string& to) {
+  std::string body = text.substr(0, text.rfind("end "));
+  const std::size_t at = body.find(from);
+  if (at == std::string::npos) throw std::logic_error("no '" + from + "' in the sample");
+  body.replace(at, from.size(), to);
+  char sum[17];
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(Checksum(body)));
+  return body + "end " + sum + "\n";
+}
+
+TEST(BookmarkTest, ReadsBackWhatWasWritten) {
+  const TBookmark bookmark = Sample();
+  const std::string text = WriteBookmark(bookmark);
+  ExpectSame(ReadBookmark(text), bookmark);
+  EXPECT_NE(text.find("read 0-3 7 9-10 9998\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("folder /home/reader/my%20stories/%E6%B5%9C\n"), std::string::npos) << text;
+
+  TBookmark ended = bookmark;
+  ended.Place.reset();
+  ExpectSame(ReadBookmark(WriteBookmark(ended)), ended);
+  TBookmark nothingRead = ended;
+  nothingRead.ReadLines.clear();
+  ExpectSame(ReadBookmark(WriteBookmark(nothingRead)), nothingRead);
+}
+
+TEST(BookmarkTest, DamagedFilesAreRefusedSayingWhy) {
+  const std::string good = WriteBookmark(Sample());
+  const std::string huge(kMaxBookmarkBytes + 1, 'x');
+  struct TCase {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  };
+  const TCase cases[] = {
+      {"empty", "", "not a morvi bookmark"},
+      {"foreign: a picture", "\x89PNG\r\n\x1a\n....", "not a morvi bookmark"},
+      {"foreign: another program's text", "[Desktop Entry]\nName=x\n", "not a morvi bookmark"},
+      {"a newer format", "morvi bookmark 2\nwhatever\n", "newer morvi (bookmark format 2)"},
+      {"no format number", "morvi bookmark x\n", "not a morvi bookmark"},
+      {"truncated in the middle", good.substr(0, good.size() / 2), "cut short"},
+      {"truncated before the last line end", good.substr(0, good.size() - 1), "cut short"},
+      {"only the first line", "morvi bookmark 1\n", "cut short"},
+      {"a byte changed", std::string(good).replace(good.find("place 11"), 8, "place 12"),
+       "damaged"},
+      {"a line added after the end", good + "run 1 1 5\n", "cut short"},
+      {"a broken end record", good.substr(0, good.rfind("end ")) + "end xyz\n", "end record"},
+      {"huge", huge, "not a morvi bookmark"},
+      {"a record out of place", Edited(good, "story ", "place "), "'story' expected"},
+      {"a number out of range", Edited(good, "place 11", "place 99999"), "out of range"},
+      {"a history entry beyond the story's lines", Edited(good, " 9998\n", " 10000\n"),
+       "out of range"},
+      {"read lines out of order", Edited(good, "read 0-3 7", "read 7 0-3"), "out of order"},
+      {"a negative number", Edited(good, "place 11 1", "place -1 1"), "not a number"},
+      {"a scene with an unknown picture", Edited(good, "scene 2 0 1", "scene 2 0 5"),
+       "no known picture"},
+      {"an entry with an unknown scene", Edited(good, "run 2 1 3", "run 9 1 3"), "out of range"},
+      {"fewer entries than announced", Edited(good, "history 6 4", "history 7 4"), "cut short"},
+      {"more entries than announced", Edited(good, "history 6 4", "history 5 4"), "more entries"},
+      {"the entry on display past the end", Edited(good, "history 6 4", "history 6 6"),
+       "none on display"},
+      {"a broken %XX", Edited(good, "%20", "%2"), "broken %XX"},
+      {"a raw space in a name", Edited(good, "%20", " "), ""},
+      {"a control byte in a name", Edited(good, "bg.bmp", "bg\x01.bmp"), "%XX"},
+      {"two spaces", Edited(good, "place 11 1", "place 11  1"), "two spaces"},
+      {"a missing value", Edited(good, "place 11 1 1", "place 11 1"), "missing"},
+      {"an extra value", Edited(good, "place 11 1 1", "place 11 1 1 0"), "more values"},
+      {"pictures numbered out of order", Edited(good, "picture 1", "picture 3"), "out of order"},
+  };
+  for (const TCase& c : cases) {
+    try {
+      ReadBookmark(c.bytes);
+      ADD_FAILURE() << c.what << ": read without complaint";
+    } catch (const EBookmarkError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos)
+          << c.what << ": " << error.what();
+    }
+  }
+}
+
+TEST(BookmarkTest, TheHistoryIsCutFromItsOldestEntriesToFitTheLimit) {
+  TBookmark bookmark = Sample();
+  THistoryTables& history = bookmark.Place->History;
+  history.Entries.clear();
+  for (int i = 0; i < 100'000; ++i) {
+    // A new scene every other line: the dearest runs there are.
+    history.Entries.push_back(
+        THistoryEntry{static_cast<uint16_t>(1000 + i % 8999), 0, static_cast<uint32_t>(1 + i % 2)});
+  }
+  history.Cursor = 99'990;
+  const std::string text = WriteBookmark(bookmark, 64 * 1024);
+  EXPECT_LE(text.size(), 64u * 1024);
+  const TBookmark read = ReadBookmark(text);
+  ASSERT_TRUE(read.Place);
+  const auto& kept = read.Place->History.Entries;
+  ASSERT_GT(kept.size(), 1000u);
+  ASSERT_LT(kept.size(), history.Entries.size());
+  EXPECT_EQ(kept.back(), history.Entries.back()) << "the newest entries are the ones kept";
+  EXPECT_EQ(kept[read.Place->History.Cursor], history.Entries[99'990]);
+
+  // A full history of 100,000 short entries fits the real limit as it is.
+  TBookmark plain = Sample();
+  plain.Place->History.Entries.assign(100'000, THistoryEntry{9998, 1, 2});
+  const std::string all = WriteBookmark(plain);
+  EXPECT_LE(all.size(), kMaxBookmarkBytes);
+  EXPECT_EQ(ReadBookmark(all).Place->History.Entries.size(), 100'000u);
+}
+
+// ---- the store
+
+class BookmarkStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"XDG_STATE_HOME", "HOME"}) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("XDG_STATE_HOME", scratch.File("state").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+  fixtures::TScratchFolder scratch;
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+};
+
+TEST_F(BookmarkStoreTest, LivesInTheStateFolderOneFilePerStoryFolder) {
+  const TBookmarkStore store("/stories/The Shore");
+  EXPECT_EQ(store.File().parent_path(), fs::path(scratch.File("state")) / "morvi");
+  const std::string name = store.File().filename().string();
+  EXPECT_TRUE(name.starts_with("The_Shore-")) << name;
+  EXPECT_TRUE(name.ends_with(".bookmark")) << name;
+  EXPECT_NE(BookmarkFileName("/a/shore"), BookmarkFileName("/b/shore"));
+  EXPECT_TRUE(BookmarkFileName("/").starts_with("story-"));
+  EXPECT_TRUE(BookmarkFileName("/x/.hidden").starts_with("story.hidden-"));
+
+  EXPECT_FALSE(store.Load()) << "nothing kept yet";
+  store.Save(Sample());  // the folders are made on the way
+  TBookmark sample = Sample();
+  sample.Folder = "/stories/The Shore";
+  store.Save(sample);
+  ExpectSame(*store.Load(), sample);
+  EXPECT_EQ(fs::status(store.File()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(store.File().parent_path()), fs::directory_iterator()),
+      1)
+      << "no temporary file is left behind";
+}
+
+TEST_F(BookmarkStoreTest, StateFolderComesFromXdgStateHomeOrHome) {
+  setenv("HOME", "/home/reader", 1);
+  setenv("XDG_STATE_HOME", "relative/state", 1);
+  EXPECT_EQ(platform::UserStateFolder(), fs::path("/home/reader/.local/state"))
+      << "a relative XDG_STATE_HOME is ignored";
+  unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(platform::UserStateFolder(), fs::path("/home/reader/.local/state"));
+  unsetenv("HOME");
+  try {
+    TBookmarkStore store("/stories/a");
+    FAIL() << "a store without HOME";
+  } catch (const platform::EInOutError& error) {
+    EXPECT_NE(std::string(error.what()).find("nor HOME is set"), std::string::npos);
+  }
+}
+
+TEST_F(BookmarkStoreTest, ABookmarkOfAnotherFolderHugeOrUnreadableIsNotUsed) {
+  TBookmark sample = Sample();
+  const TBookmarkStore store(sample.Folder);
+  const TBookmarkStore other("/somewhere/else");
+  store.Save(sample);
+  fs::copy_file(store.File(), other.File());
+  try {
+    other.Load();
+    FAIL() << "another folder's bookmark was used";
+  } catch (const EBookmarkError& error) {
+    EXPECT_NE(std::string(error.what()).find("another story folder"), std::string::npos);
+  }
+
+  std::ofstream(store.File(), std::ios::trunc) << std::string(kMaxBookmarkBytes + 1, 'm');
+  EXPECT_THROW(store.Load(), EBookmarkError);
+  fs::remove(store.File());
+  fs::create_directory(store.File());
+  EXPECT_THROW(store.Load(), EBookmarkError) << "a folder in the file's place";
+}
+
+TEST_F(BookmarkStoreTest, AFullDiskLeavesTheOldBookmarkWhole) {
+  TBookmark sample = Sample();
+  const TBookmarkStore store(sample.Folder);
+  store.Save(sample);
+  const std::string before = WriteBookmark(sample);
+
+  TBookmark larger = sample;
+  larger.Place->History.Entries.assign(50'000, THistoryEntry{9998, 1, 2});
+  // A file size limit stands in for a disk that fills up while the file is written.
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  rlimit small = limit;
+  small.rlim_cur = 4096;
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  EXPECT_THROW(store.Save(larger), platform::EInOutError);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldSignal);
+
+  std::ifstream file(store.File(), std::ios::binary);
+  std::stringstream kept;
+  kept << file.rdbuf();
+  EXPECT_EQ(kept.str(), before);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(store.File().parent_path()), fs::directory_iterator()),
+      1)
+      << "the half-written file is removed";
+}
+
+TEST_F(BookmarkStoreTest, AStateFolderThatCannotBeMadeFailsTheSaveOnly) {
+  // A file where a folder should be stops even a user who may write anywhere.
+  std::ofstream(scratch.File("blocked"), std::ios::binary) << "a file";
+  setenv("XDG_STATE_HOME", scratch.File("blocked/state").c_str(), 1);
+  const TBookmarkStore store("/stories/a");
+  EXPECT_FALSE(store.Load());
+  try {
+    store.Save(Sample());
+    FAIL() << "saved into a file";
+  } catch (const platform::EInOutError& error) {
+    EXPECT_NE(std::string(error.what()).find("blocked"), std::string::npos) << error.what();
+  }
+}
+
+}  // namespace

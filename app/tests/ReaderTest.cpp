@@ -1,0 +1,733 @@
+// The reader's features in the whole player on the headless backend: going back and forward
+// with the wheel and keys (line, picture, scene and music as they were), skipping, auto-reading,
+// the window's title, full screen and the pointer, and bookmarks kept across runs. Where timing
+// matters the player runs as the program entry runs it (CreateForm, then Run with the frame
+// loop) with input scheduled on the fake clock; --trace output tells which lines were shown.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/Bookmark.h"
+#include "app/BookmarkStore.h"
+#include "app/Reading.h"
+#include "app/UnitCommon.h"
+#include "app/UnitForm.h"
+#include "graphics/UnitBmp.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/Input.h"
+#include "platform/MidiLibrary.h"
+#include "platform/tests/PictureFixtures.h"
+#include "platform/tests/SmfWriter.h"
+#include "shell/ZelkTimer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Application;
+using platform::TMessage;
+
+// ---- a music library that only records what it is asked to play
+
+std::vector<std::string> MidiLoads;  // "dat\name" for each piece started, "stop" for each Stop
+
+int32_t RecordSetDevice(int32_t, int32_t) {
+  return 0;
+}
+int32_t RecordLoad(const char* fileName, int32_t) {
+  MidiLoads.emplace_back(fileName);
+  return 0;
+}
+int32_t RecordPlay(int32_t, int32_t, int32_t) {
+  return 0;
+}
+int32_t RecordStop() {
+  MidiLoads.emplace_back("stop");
+  return 0;
+}
+int32_t RecordFree() {
+  return 0;
+}
+const platform::TMidiLibrary kRecordingMidi{RecordSetDevice, RecordLoad, RecordPlay, RecordStop,
+                                            RecordFree};
+
+// The pieces started since the last look; the stops that Play makes first are left out.
+std::vector<std::string> TakePlayed() {
+  std::vector<std::string> played;
+  for (std::size_t i = 0; i < MidiLoads.size(); ++i) {
+    if (MidiLoads[i] != "stop") {
+      played.push_back(MidiLoads[i]);
+    } else if (i + 1 == MidiLoads.size() || MidiLoads[i + 1] == "stop") {
+      played.push_back("stop");
+    }
+  }
+  MidiLoads.clear();
+  return played;
+}
+
+std::vector<uint8_t> Picture(int width, int height, fixtures::TRgb colour) {
+  return fixtures::TrueColourBmp(width, height, [=](int, int) { return colour; });
+}
+
+constexpr fixtures::TRgb kBig{200, 100, 50};
+constexpr fixtures::TRgb kSmall{10, 20, 30};
+
+bool Shows(int x, int y, fixtures::TRgb colour) {
+  const TPixel pixel = SceneBitmap->Rows[y][x];
+  return pixel == TPixel{colour.Blue, colour.Green, colour.Red};
+}
+
+std::string Numbered(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// One message at a moment of the fake clock.
+struct TAt {
+  uint64_t at;
+  uint32_t msg;
+  uint64_t wParam = 0;
+  int64_t lParam = platform::MakeLParam(160, 120);
+};
+
+std::vector<TAt> Key(uint64_t at, uint16_t key) {
+  return {{at, platform::WM_KEYDOWN, key}, {at, platform::WM_KEYUP, key}};
+}
+std::vector<TAt> Click(uint64_t at) {
+  return {{at, platform::WM_LBUTTONDOWN}, {at, platform::WM_LBUTTONUP}};
+}
+std::vector<TAt> Wheel(uint64_t at, int notches) {
+  return {{at, platform::WM_MOUSEWHEEL, platform::MakeWheelWParam(notches * 120)}};
+}
+std::vector<TAt> Joined(std::initializer_list<std::vector<TAt>> parts) {
+  std::vector<TAt> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::vector<std::string> Lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream stream(out);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const char* state = std::getenv("XDG_STATE_HOME");
+    savedState = state != nullptr ? state : "";
+    setenv("XDG_STATE_HOME", folder.File("state").c_str(), 1);
+    backend = &platform::UseHeadlessBackend();
+    previous = fs::current_path();
+    title = Application.Title;
+    Application.Title = "morvi";
+    fs::create_directories(folder.File("story/dat"));
+    fs::current_path(folder.File("story"));
+    ReadingOptions = TReadingOptions{};
+  }
+  void TearDown() override {
+    delete FormMain;
+    FormMain = nullptr;
+    Threads.clear();
+    TraceText = false;
+    ReadingOptions = TReadingOptions{};
+    Application.Title = title;
+    if (savedState.empty()) {
+      unsetenv("XDG_STATE_HOME");
+    } else {
+      setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+    }
+    fs::current_path(previous);
+  }
+
+  static void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    fixtures::WriteFile("dat/" + name, bytes);
+  }
+  static void WriteStory(const std::string& text) {
+    std::ofstream("dat/story.txt", std::ios::binary | std::ios::trunc) << text;
+  }
+
+  // The window made directly, without the frame loop; input is dispatched at once.
+  void Open(const std::string& story) {
+    WriteStory(story);
+    FormMain = new TFormMain(nullptr);
+    // From here on the music goes to the recording library.
+    delete StoryMidi;
+    StoryMidi = new TZelkMidi(kRecordingMidi);
+    MidiLoads.clear();
+  }
+  void Send(uint32_t msg, uint64_t wParam = 0, int64_t lParam = platform::MakeLParam(160, 120)) {
+    TMessage message{msg, wParam, lParam, FormMain};
+    Application.DispatchMessage(message);
+  }
+  void Press(uint16_t key) {
+    Send(platform::WM_KEYDOWN, key);
+    Send(platform::WM_KEYUP, key);
+  }
+  void ClickNow() {
+    Send(platform::WM_LBUTTONDOWN);
+    Send(platform::WM_LBUTTONUP);
+  }
+  // One message a notch, as the wheel sends them.
+  void WheelNow(int notches) {
+    for (int i = 0; i < std::abs(notches); ++i) {
+      Send(platform::WM_MOUSEWHEEL, platform::MakeWheelWParam(notches > 0 ? 120 : -120));
+    }
+  }
+  platform::THeadlessWindow& Window() {
+    return static_cast<platform::THeadlessWindow&>(FormMain->NativeWindow());
+  }
+
+  struct TRun {
+    int status = 0;
+    std::vector<std::string> shown;  // --trace lines
+    std::string err;
+  };
+  // The player as the program runs it, with Events on the fake clock and the window closed at
+  // CloseAt (the story may have ended before).
+  TRun Play(const std::vector<TAt>& events, uint64_t closeAt) {
+    // Each run is a new process: a new backend, a new clock; the backend stays for a look.
+    backend = &platform::UseHeadlessBackend();
+    TraceText = true;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Application.CreateForm(FormMain);
+    if (FormMain != nullptr) {
+      for (const TAt& e : events) backend->Schedule(e.at, {e.msg, e.wParam, e.lParam, FormMain});
+      backend->Schedule(closeAt, {platform::WM_CLOSE, 0, 0, FormMain});
+    }
+    TRun run;
+    run.status = Application.Run();
+    run.err = testing::internal::GetCapturedStderr();
+    run.shown = Lines(testing::internal::GetCapturedStdout());
+    FormMain = nullptr;
+    Threads.clear();
+    return run;
+  }
+
+  fixtures::TScratchFolder folder;
+  fs::path previous;
+  std::string title;
+  std::string savedState;
+  platform::THeadlessBackend* backend = nullptr;
+};
+
+// ---- going back and forward
+
+const char* kScenes =
+    "#midi a.mid\r\n#image small.bmp\r\none\r\n#image big.bmp\r\ntwo\r\n#image small.bmp\r\n"
+    "#midi b.mid\r\nthree\r\n#midi\r\nfour\r\n#end\r\n";
+
+TEST_F(ReaderTest, GoingBackShowsEachLineWithItsPictureSceneAndMusicAndRunsNoCommand) {
+  Write("big.bmp", Picture(320, 240, kBig));
+  Write("small.bmp", Picture(100, 100, kSmall));
+  Open(kScenes);
+  // Frames between the clicks, as the frame loop draws them.
+  for (int i = 0; i < 3; ++i) {
+    RenderFrame();
+    ClickNow();
+  }
+  RenderFrame();
+  ASSERT_EQ(CurrentText, "four");
+  EXPECT_EQ(TakePlayed(), (std::vector<std::string>{"dat\\b.mid", "stop"}));
+  const TZelkScript::TPlace place = StoryScript->Place();
+
+  Press(platform::VK_UP);
+  EXPECT_EQ(CurrentText, "three");
+  EXPECT_EQ(TakePlayed(), (std::vector<std::string>{"dat\\b.mid"}));
+  RenderFrame();
+  EXPECT_TRUE(Shows(50, 50, kSmall));
+  EXPECT_TRUE(Shows(150, 50, kBig)) << "the big picture stays visible around the small one";
+
+  Press(platform::VK_PRIOR);
+  EXPECT_EQ(CurrentText, "two");
+  EXPECT_EQ(TakePlayed(), (std::vector<std::string>{"dat\\a.mid"}))
+      << "a piece other than the one playing starts from its beginning";
+  RenderFrame();
+  EXPECT_TRUE(Shows(50, 50, kBig));
+
+  Press(platform::VK_BACK);
+  EXPECT_EQ(CurrentText, "one");
+  EXPECT_TRUE(TakePlayed().empty()) << "the same piece plays on";
+  RenderFrame();
+  EXPECT_TRUE(Shows(50, 50, kSmall));
+  EXPECT_TRUE(Shows(150, 50, {0, 0, 0})) << "before the big picture there was only black";
+
+  WheelNow(1);
+  WheelNow(1);
+  EXPECT_EQ(CurrentText, "one") << "nothing lies before the first line";
+  EXPECT_EQ(StoryScript->Place().Position, place.Position) << "going back ran the story";
+
+  Press(platform::VK_DOWN);
+  EXPECT_EQ(CurrentText, "two");
+  WheelNow(-2);
+  EXPECT_EQ(CurrentText, "four");
+  EXPECT_EQ(TakePlayed(), (std::vector<std::string>{"dat\\b.mid", "stop"}));
+  RenderFrame();
+  EXPECT_TRUE(Shows(50, 50, kSmall));
+  EXPECT_TRUE(Shows(150, 50, kBig));
+  Press(platform::VK_NEXT);
+  EXPECT_EQ(CurrentText, "four") << "forward ends at the newest line";
+  EXPECT_EQ(backend->quitRequests, 0);
+  ClickNow();
+  EXPECT_EQ(backend->quitRequests, 1) << "at the newest line a click steps the story again";
+}
+
+TEST_F(ReaderTest, APictureDeletedWhileReadingIsLeftOutOnGoingBackWithOneLine) {
+  Write("big.bmp", Picture(320, 240, kBig));
+  Write("small.bmp", Picture(100, 100, kSmall));
+  Open(kScenes);
+  for (int i = 0; i < 3; ++i) ClickNow();
+  fs::remove("dat/big.bmp");
+  testing::internal::CaptureStderr();
+  Press(platform::VK_UP);
+  Press(platform::VK_UP);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CurrentText, "two");
+  EXPECT_EQ(ImageBitmap->Width(), 0) << "no picture rather than a wrong one";
+  EXPECT_TRUE(err.starts_with("morvi: going back: dat/big.bmp cannot be shown again: ")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_TRUE(backend->messageBoxes.empty()) << "going back reports in no box";
+  Press(platform::VK_UP);
+  EXPECT_EQ(CurrentText, "one");
+  EXPECT_EQ(ImageBitmap->Width(), 100);
+}
+
+TEST_F(ReaderTest, ClickSpaceAndEnterGoForwardWhileBackThenStepTheStory) {
+  Open(Numbered(1, 6));
+  for (int i = 0; i < 3; ++i) ClickNow();
+  ASSERT_EQ(CurrentText, "line 4");
+  WheelNow(3);
+  EXPECT_EQ(CurrentText, "line 1");
+  ClickNow();
+  EXPECT_EQ(CurrentText, "line 2");
+  Press(platform::VK_SPACE);
+  EXPECT_EQ(CurrentText, "line 3");
+  Press(platform::VK_RETURN);
+  EXPECT_EQ(CurrentText, "line 4");
+  Press(platform::VK_RETURN);
+  EXPECT_EQ(CurrentText, "line 5");
+}
+
+TEST_F(ReaderTest, HistoryCoversLinesLoopsRepeat) {
+  Open("@top\r\nsea\r\nsky\r\n#goto @top\r\n\r\n");
+  for (int i = 0; i < 999; ++i) ClickNow();
+  WheelNow(999);
+  EXPECT_EQ(CurrentText, "sea");
+  WheelNow(-998);
+  EXPECT_EQ(CurrentText, "sea");
+  WheelNow(-1);
+  EXPECT_EQ(CurrentText, "sky");
+}
+
+TEST_F(ReaderTest, BurstsOfWheelEventsAndKeysHeldForMinutesStayResponsive) {
+  WriteStory("@top\r\n" + Numbered(1, 7) + "#goto @top\r\n\r\n");
+  std::vector<TAt> events;
+  for (int i = 0; i < 70; ++i) {
+    const auto click = Click(10 + 10u * static_cast<uint64_t>(i));
+    events.insert(events.end(), click.begin(), click.end());
+  }
+  // A hundred notches in one burst, then Up held for two minutes at 30 repeats a second.
+  for (int i = 0; i < 100; ++i) events.push_back(Wheel(1000, 1)[0]);
+  for (int i = 0; i < 3600; ++i) {
+    events.push_back(
+        {2000 + 33u * static_cast<uint64_t>(i), platform::WM_KEYDOWN, platform::VK_UP});
+  }
+  events.push_back({121'000, platform::WM_KEYUP, platform::VK_UP});
+  // Tab and then A held for ten seconds: each switches once, not once per repeat.
+  for (const auto& [key, from] :
+       {std::pair{platform::VK_TAB, 125'000u}, std::pair{uint16_t('A'), 140'000u}}) {
+    for (int i = 0; i < 300; ++i) {
+      events.push_back({from + 33u * static_cast<uint64_t>(i), platform::WM_KEYDOWN, key});
+    }
+    events.push_back({from + 10'000u, platform::WM_KEYUP, key});
+  }
+  const TRun run = Play(events, 200'000);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  // 71 lines read, 70 back (the burst used 70 of its 100 notches and Up found nothing more),
+  // 70 forward again and 8 more stepped by the one Tab (the round of 7 and the line that closes
+  // it), then auto-reading, switched on once, a line each 1.5 s + 6 x 80 ms until the window
+  // closed.
+  ASSERT_GE(run.shown.size(), 71u + 70 + 70 + 8);
+  EXPECT_EQ(run.shown[71 + 69], "line 1") << "the burst went back to the first line";
+  EXPECT_EQ(run.shown[71 + 70], "line 2") << "Tab started skipping once, from line 1";
+  const std::size_t automatic = run.shown.size() - (71 + 70 + 70 + 8);
+  EXPECT_GE(automatic, 27u);
+  EXPECT_LE(automatic, 30u) << "A held switched auto-reading on and off again";
+}
+
+// ---- skipping and auto-reading
+
+TEST_F(ReaderTest, SkipGoesThroughReadLinesOnePerFrameAndStopsAtTheFirstUnread) {
+  WriteStory(Numbered(1, 12));
+  const TRun run = Play(Joined({Click(1000), Click(2000), Click(3000), Click(4000), Wheel(5000, 4),
+                                Key(6000, platform::VK_TAB)}),
+                        9000);
+  const std::vector<std::string> expected = {
+      "line 1", "line 2", "line 3", "line 4", "line 5",  // read by clicking
+      "line 4", "line 3", "line 2", "line 1",            // back with the wheel
+      "line 2", "line 3", "line 4", "line 5",            // skipping through the history
+      "line 6",                                          // never read: skipping stops here
+  };
+  EXPECT_EQ(run.shown, expected);
+}
+
+TEST_F(ReaderTest, SkipTakesOneFrameALine) {
+  // 9 read lines from the history and the first unread one: 10 frames of 50 ms (51 by the
+  // loop's strict test), the first within a frame of Tab; 400 ms after Tab 7 or 8 have come.
+  for (const auto& [closeAfter, fewest, most] : {std::tuple{400, 7, 8}, std::tuple{700, 10, 10}}) {
+    WriteStory(Numbered(1, 30));
+    std::vector<TAt> events;
+    for (int i = 0; i < 9; ++i) {
+      const auto click = Click(100 + 10u * static_cast<uint64_t>(i));
+      events.insert(events.end(), click.begin(), click.end());
+    }
+    events.push_back(Wheel(1000, 9)[0]);
+    const auto tab = Key(2000, platform::VK_TAB);
+    events.insert(events.end(), tab.begin(), tab.end());
+    const TRun run = Play(events, 2000 + static_cast<uint64_t>(closeAfter));
+    const int skipped = static_cast<int>(run.shown.size()) - 19;
+    EXPECT_GE(skipped, fewest) << "closed " << closeAfter << " ms after Tab";
+    EXPECT_LE(skipped, most) << "closed " << closeAfter << " ms after Tab";
+  }
+}
+
+TEST_F(ReaderTest, CtrlSkipsWhileHeldShiftTabAndTheOptionSkipUnreadLinesToo) {
+  WriteStory(Numbered(1, 20));
+  const auto readFiveThenBackFourThenCtrl = [](uint64_t letGo) {
+    return Joined({Click(100),
+                   Click(200),
+                   Click(300),
+                   Click(400),
+                   Wheel(1000, 4),
+                   {{3000, platform::WM_KEYDOWN, platform::VK_CONTROL},
+                    {letGo, platform::WM_KEYUP, platform::VK_CONTROL}}});
+  };
+  TRun run = Play(readFiveThenBackFourThenCtrl(5000), 6000);
+  EXPECT_EQ(run.shown.size(), 5u + 4 + 4 + 1) << "held, Ctrl skips read lines and stops at line 6";
+  EXPECT_EQ(run.shown.back(), "line 6");
+  run = Play(readFiveThenBackFourThenCtrl(3110), 6000);
+  EXPECT_GE(run.shown.size(), 5u + 4 + 1);
+  EXPECT_LE(run.shown.size(), 5u + 4 + 3) << "letting go of Ctrl stops skipping";
+
+  run = Play(Joined({{{1000, platform::WM_KEYDOWN, platform::VK_SHIFT}},
+                     Key(1000, platform::VK_TAB),
+                     {{1000, platform::WM_KEYUP, platform::VK_SHIFT}},
+                     Key(1500, platform::VK_TAB)}),
+             3000);
+  // Shift+Tab at 1000, Tab again at 1500 stops it: about ten lines in between.
+  EXPECT_GE(run.shown.size(), 9u);
+  EXPECT_LE(run.shown.size(), 12u);
+
+  ReadingOptions.SkipUnread = true;
+  run = Play(Key(1000, platform::VK_TAB), 3000);
+  EXPECT_EQ(run.shown.size(), 19u) << "with --skip-unread Tab skips to the story's end";
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(ReaderTest, SkippingIntoALoopStopsAfterOneRound) {
+  WriteStory("start\r\n@loop\r\nsea\r\nsky\r\n#goto @loop\r\n\r\n");
+  ReadingOptions.SkipUnread = true;
+  const TRun run = Play(Key(1000, platform::VK_TAB), 60'000);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"start", "sea", "sky", "sea"}));
+}
+
+TEST_F(ReaderTest, SkippingStopsAtAnErrorReportAndAClickStopsIt) {
+  WriteStory("one\r\ntwo\r\n#image gone.bmp\r\nthree\r\nfour\r\nfive\r\n#end\r\n");
+  ReadingOptions.SkipUnread = true;
+  TRun run = Play(Key(1000, platform::VK_TAB), 5000);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"one", "two"}));
+  ASSERT_EQ(backend->messageBoxes.size(), 1u);
+  EXPECT_NE(backend->messageBoxes[0].text.find("gone.bmp"), std::string::npos);
+
+  WriteStory(Numbered(1, 30));
+  run = Play(Joined({Key(1000, platform::VK_TAB), Click(1120)}), 5000);
+  EXPECT_GE(run.shown.size(), 2u);
+  EXPECT_LE(run.shown.size(), 4u) << "the click stopped skipping";
+}
+
+TEST_F(ReaderTest, AutoReadsOnAfterAPauseThatGrowsWithTheLine) {
+  // "abcde" is 5 characters: 1500 + 5 x 80 = 1900 ms.
+  for (const auto& [closeAfter, count] :
+       {std::pair{1850, 1}, std::pair{2000, 2}, std::pair{3850, 2}, std::pair{3950, 3}}) {
+    WriteStory("abcde\r\nfghij\r\nklmno\r\npqrst\r\n#end\r\n");
+    const TRun run = Play(Key(1000, 'A'), 1000 + static_cast<uint64_t>(closeAfter));
+    EXPECT_EQ(static_cast<int>(run.shown.size()), count)
+        << "closed " << closeAfter << " ms after A";
+  }
+  ReadingOptions.AutoDelay = TAutoDelay{300, 0};
+  WriteStory("abcde\r\nfghij\r\nklmno\r\npqrst\r\n#end\r\n");
+  const TRun run = Play(Key(1000, 'A'), 1000 + 4 * 300 + 200);
+  EXPECT_EQ(run.shown.size(), 4u) << "--auto-delay 300,0";
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(ReaderTest, AClickWhileAutoReadingReadsOnAtOnceAndAutoGoesOn) {
+  WriteStory(Numbered(1, 9));
+  // A at 1000; the click at 1500 shows line 2 at once; line 3 comes 1500 + 6 x 80 after it.
+  const TRun run = Play(Joined({Key(1000, 'A'), Click(1500)}), 1500 + 1980 + 60);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"line 1", "line 2", "line 3"}));
+}
+
+TEST_F(ReaderTest, TheTitleSaysWhatReadsOn) {
+  Open(Numbered(1, 5));
+  EXPECT_EQ(Window().caption, "morvi");
+  Press(platform::VK_TAB);
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C skip");
+  Press(platform::VK_ESCAPE);
+  EXPECT_EQ(Window().caption, "morvi");
+  Send(platform::WM_KEYDOWN, platform::VK_SHIFT);
+  Press(platform::VK_TAB);
+  Send(platform::WM_KEYUP, platform::VK_SHIFT);
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C skip all");
+  ClickNow();
+  EXPECT_EQ(Window().caption, "morvi") << "a click switches skipping off";
+  EXPECT_EQ(CurrentText, "line 1") << "... and reads nothing on";
+  Press('A');
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C auto");
+  Send(platform::WM_KEYDOWN, platform::VK_CONTROL);
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C skip") << "skipping shows over auto";
+  Send(platform::WM_KEYUP, platform::VK_CONTROL);
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C auto");
+  Press('A');
+  EXPECT_EQ(Window().caption, "morvi");
+}
+
+// ---- full screen and the pointer
+
+TEST_F(ReaderTest, F11AndAltEnterSwitchFullScreenAndEscapeLeavesIt) {
+  Open(Numbered(1, 5));
+  EXPECT_FALSE(Window().fullScreen);
+  Press(platform::VK_F11);
+  EXPECT_TRUE(Window().fullScreen);
+  Press(platform::VK_ESCAPE);
+  EXPECT_FALSE(Window().fullScreen);
+  Send(platform::WM_SYSKEYDOWN, platform::VK_MENU);
+  Send(platform::WM_SYSKEYDOWN, platform::VK_RETURN);
+  Send(platform::WM_SYSKEYUP, platform::VK_RETURN);
+  EXPECT_TRUE(Window().fullScreen);
+  EXPECT_EQ(CurrentText, "line 1") << "Alt+Enter does not read on";
+  Send(platform::WM_SYSKEYDOWN, platform::VK_RETURN);
+  Send(platform::WM_SYSKEYUP, platform::VK_RETURN);
+  Send(platform::WM_KEYUP, platform::VK_MENU);
+  EXPECT_FALSE(Window().fullScreen);
+  Press(platform::VK_RETURN);
+  EXPECT_EQ(CurrentText, "line 2");
+}
+
+TEST_F(ReaderTest, FullScreenHidesARestingPointerAndMotionBringsItBack) {
+  WriteStory(Numbered(1, 5));
+  ReadingOptions.FullScreen = true;
+  const TRun run = Play({{6000, platform::WM_MOUSEMOVE}}, 12'000);
+  EXPECT_EQ(run.status, 0);
+  // Hidden three seconds after full screen began (within a frame), shown by the motion, hidden
+  // again, and shown when the program ends.
+  const auto& changes = backend->cursorChanges;
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_FALSE(changes[0].second);
+  EXPECT_GE(changes[0].first, 3000u);
+  EXPECT_LE(changes[0].first, 3051u);
+  EXPECT_EQ(changes[1], std::make_pair(uint64_t{6000}, true));
+  EXPECT_FALSE(changes[2].second);
+  EXPECT_GE(changes[2].first, 9000u);
+  EXPECT_LE(changes[2].first, 9051u);
+  EXPECT_EQ(changes[3], std::make_pair(uint64_t{12'000}, true));
+}
+
+TEST_F(ReaderTest, FullScreenOptionStartsInFullScreen) {
+  ReadingOptions.FullScreen = true;
+  Open(Numbered(1, 5));
+  EXPECT_TRUE(Window().fullScreen);
+  EXPECT_EQ(CurrentText, "line 1");
+}
+
+// ---- bookmarks across runs
+
+class BookmarkRunTest : public ReaderTest {
+ public:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    Write("big.bmp", Picture(320, 240, kBig));
+    Write("small.bmp", Picture(100, 100, kSmall));
+    for (const char* piece : {"a.mid", "b.mid"}) {
+      Write(piece, smf::Make(0, {{0, 480, 60, 100}}, 480));
+    }
+    WriteStory(kScenes);
+    ReadingOptions.Bookmarks = true;
+  }
+  fs::path File() const {
+    return fs::path(folder.File("state")) / "morvi" /
+           BookmarkFileName(fs::canonical(folder.File("story")).string());
+  }
+  std::string Kept() const {
+    std::ifstream file(File(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  }
+  // Reads to "three", goes back to "two" and closes the window.
+  void LeaveAtTwo() {
+    const TRun run = Play(Joined({Click(1000), Click(2000), Wheel(3000, 1)}), 4000);
+    ASSERT_EQ(run.shown, (std::vector<std::string>{"one", "two", "three", "two"}));
+    ASSERT_TRUE(fs::exists(File())) << run.err;
+  }
+};
+
+TEST_F(BookmarkRunTest, ClosingKeepsThePlaceAndContinueResumesItWithPictureMusicAndHistory) {
+  LeaveAtTwo();
+  ReadingOptions.Continue = true;
+  Open(kScenes);
+  EXPECT_EQ(CurrentText, "two");
+  EXPECT_EQ(ImageBitmap->Width(), 320) << "the picture of the line on display";
+  EXPECT_TRUE(StoryMidi != nullptr);
+  Press(platform::VK_UP);
+  EXPECT_EQ(CurrentText, "one") << "the history came back too";
+  RenderFrame();
+  EXPECT_TRUE(Shows(50, 50, kSmall));
+  Press(platform::VK_DOWN);
+  Press(platform::VK_DOWN);
+  EXPECT_EQ(CurrentText, "three");
+  EXPECT_EQ(TakePlayed(), (std::vector<std::string>{"dat\\b.mid"}));
+  ClickNow();
+  EXPECT_EQ(CurrentText, "four") << "the story reads on from where it was left";
+  EXPECT_EQ(TakePlayed(), (std::vector<std::string>{"stop"}));
+}
+
+TEST_F(BookmarkRunTest, TheEndRemovesThePlaceAndKeepsTheReadLinesForSkipping) {
+  TRun run = Play(Joined({Click(1000), Click(2000)}), 4000);
+  ASSERT_EQ(run.shown.size(), 3u);
+  run = Play(Joined({Click(1000), Click(2000), Click(3000), Click(4000)}), 6000);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"one", "two", "three", "four"}));
+  EXPECT_EQ(Kept().find("\nplace "), std::string::npos) << Kept();
+  EXPECT_NE(Kept().find("\nread "), std::string::npos) << Kept();
+
+  ReadingOptions.Continue = true;
+  run = Play(Key(1000, platform::VK_TAB), 6000);
+  EXPECT_NE(run.err.find("morvi: cannot continue: the story was read to its end"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"one", "two", "three", "four"}))
+      << "Tab skipped every line, all read in an earlier reading, to the end";
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(BookmarkRunTest, WithoutContinueTheStoryStartsAtItsBeginningAndSaysABookmarkExists) {
+  LeaveAtTwo();
+  const std::string before = Kept();
+  const TRun run = Play({}, 1000);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"one"}));
+  EXPECT_EQ(run.err,
+            "morvi: this story has a bookmark at line 5 of dat/story.txt; 'morvi --continue' "
+            "resumes there\n");
+  EXPECT_EQ(Kept(), before) << "closed before reading on, the bookmark stays as it was";
+}
+
+TEST_F(BookmarkRunTest, ABookmarkThatCannotBeUsedIsSaidOnceAndTheStoryStartsAtItsBeginning) {
+  struct TCase {
+    const char* what;
+    std::function<void(BookmarkRunTest&)> spoil;
+    const char* says;
+  };
+  const TCase cases[] = {
+      {"no bookmark yet", [](BookmarkRunTest& t) { fs::remove(t.File()); },
+       "there is no bookmark of this story yet"},
+      {"the story edited since",
+       [](BookmarkRunTest&) { WriteStory(std::string(kScenes) + "// a note\r\n"); },
+       "dat/story.txt has changed since the bookmark was made"},
+      {"a picture deleted since", [](BookmarkRunTest&) { fs::remove("dat/big.bmp"); },
+       "the picture dat/big.bmp is gone"},
+      {"damaged",
+       [](BookmarkRunTest& t) {
+         std::string bytes = t.Kept();
+         bytes[bytes.find("run ") + 4] ^= 1;
+         std::ofstream(t.File(), std::ios::binary | std::ios::trunc) << bytes;
+       },
+       "damaged"},
+      {"truncated",
+       [](BookmarkRunTest& t) { fs::resize_file(t.File(), fs::file_size(t.File()) / 2); },
+       "cut short"},
+      {"empty", [](BookmarkRunTest& t) { fs::resize_file(t.File(), 0); }, "not a morvi bookmark"},
+      {"huge",
+       [](BookmarkRunTest& t) {
+         std::ofstream(t.File(), std::ios::binary | std::ios::app) << std::string(2 << 20, '#');
+       },
+       "holds more than 1048576 bytes"},
+      {"foreign",
+       [](BookmarkRunTest& t) {
+         std::ofstream(t.File(), std::ios::binary | std::ios::trunc)
+             << "[Desktop Entry]\nType=Application\n";
+       },
+       "not a morvi bookmark"},
+      {"of another folder",
+       [](BookmarkRunTest& t) {
+         std::string bytes = t.Kept();
+         TBookmark bookmark = ReadBookmark(bytes);
+         bookmark.Folder = "/elsewhere";
+         std::ofstream(t.File(), std::ios::binary | std::ios::trunc) << WriteBookmark(bookmark);
+       },
+       "belongs to another story folder, /elsewhere"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder.File("state"));
+    WriteStory(kScenes);
+    Write("big.bmp", Picture(320, 240, kBig));
+    ReadingOptions.Continue = false;
+    LeaveAtTwo();
+    c.spoil(*this);
+    ReadingOptions.Continue = true;
+    const TRun run = Play({}, 1000);
+    EXPECT_TRUE(run.err.starts_with("morvi: cannot continue: ")) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("; starting at the beginning\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.shown, (std::vector<std::string>{"one"}));
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+TEST_F(BookmarkRunTest, MusicDeletedSinceLeavesTheResumedStorySilent) {
+  LeaveAtTwo();
+  fs::remove("dat/a.mid");
+  ReadingOptions.Continue = true;
+  const TRun run = Play(Wheel(1000, 1), 2000);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"two", "one"})) << run.err;
+  // The music library says so as it does for a story that names a missing piece.
+  EXPECT_EQ(run.err, "morvi: music: MIDI file not found: dat/a.mid\n");
+}
+
+TEST_F(BookmarkRunTest, AStateFolderThatCannotBeWrittenOrFoundCostsOneLineNeverTheReading) {
+  std::ofstream(folder.File("blocked"), std::ios::binary) << "a file";
+  setenv("XDG_STATE_HOME", folder.File("blocked/state").c_str(), 1);
+  TRun run = Play(Joined({Click(1000), Click(2000)}), 3000);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_TRUE(run.err.starts_with("morvi: cannot keep the bookmark: cannot ")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+
+  unsetenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  unsetenv("HOME");
+  ReadingOptions.Continue = true;
+  run = Play(Joined({Click(1000), Click(2000)}), 3000);
+  if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(run.err,
+            "morvi: cannot continue: bookmarks cannot be kept: neither XDG_STATE_HOME nor HOME is "
+            "set, so there is no state folder; starting at the beginning\n");
+  EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace
