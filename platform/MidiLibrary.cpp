@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/InputFile.h"
 #include "platform/Limiter.h"
+#include "platform/Printable.h"
 #include "platform/RenderLoad.h"
 #include "platform/ShiftJis.h"
 #include "platform/SmfPiece.h"
@@ -114,49 +116,26 @@ struct TPieceFile {
 
 TPieceFile ReadPieceFile(const std::string& path) {
   TPieceFile result;
-  // Only a regular file is read: opening a pipe or a device would block the thread that draws
-  // the window. Files whose size the system cannot tell in advance (those of /proc say 0) are
-  // read up to the limit and no further.
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    result.Cause = "cannot read MIDI file";
-    result.Detail = " (not a regular file)";
+  if (stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    result.Cause = "MIDI file not found";
     return result;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) {
-      result.Cause = "MIDI file not found";
-    } else {
-      result.Cause = "cannot read MIDI file";
-      result.Detail = std::string(" (") + std::strerror(error) + ")";
-    }
-    return result;
-  }
-  if (static_cast<uint64_t>(info.st_size) > kMaxSmfBytes) {
-    result.Cause = "MIDI file too large";
-    result.Detail = " (" + std::to_string(info.st_size) + " bytes; at most " +
-                    std::to_string(kMaxSmfBytes) + " can be played)";
-    return result;
-  }
-  // In pieces of a fixed size: some system files can only be read so.
   std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(info.st_size));
-  std::vector<char> buffer(64 * 1024);
-  while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
-         file.gcount() > 0) {
-    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + file.gcount());
-    if (bytes.size() > kMaxSmfBytes) {
+  try {
+    // Opened without waiting, and only when it is a regular file: a named pipe would block the
+    // window's thread. A system file that holds more than its size says is not read.
+    TInputFile file(path, {"", ""});
+    if (file.Size() > kMaxSmfBytes) {
       result.Cause = "MIDI file too large";
-      result.Detail =
-          " (more than " + std::to_string(kMaxSmfBytes) + " bytes, the most that can be played)";
+      result.Detail = " (" + std::to_string(file.Size()) + " bytes; at most " +
+                      std::to_string(kMaxSmfBytes) + " can be played)";
       return result;
     }
-  }
-  if (file.bad()) {
+    bytes = file.ReadAll();
+  } catch (const std::exception& error) {
     result.Cause = "cannot read MIDI file";
-    result.Detail = std::string(" (") + std::strerror(errno) + ")";
+    result.Detail = std::string(" (") + error.what() + ")";
     return result;
   }
   TSmfReading reading = ReadSmf(bytes, kSampleRate);
@@ -277,7 +256,7 @@ class TSynthSink : public TSmfSink {
 // A piece on its way through the output, with the name its warnings give.
 struct TPlaying {
   TSmfSequencer sequencer;
-  std::string name;
+  std::string printableName;  // made ready here: the audio thread should not build strings
 };
 
 // Everything the library holds between GGSSetDevice and GGSFree. Members are destroyed in reverse
@@ -328,7 +307,7 @@ class TMidiState {
   int32_t Play(bool loop) {
     std::unique_ptr<TPlaying> next;
     if (Sounding() && piece_) {
-      next.reset(new TPlaying{TSmfSequencer(piece_, loop, kSampleRate), pieceName_});
+      next.reset(new TPlaying{TSmfSequencer(piece_, loop, kSampleRate), Printable(pieceName_)});
     }
     {
       TDeviceLock lock(device_);
@@ -399,7 +378,7 @@ class TMidiState {
     std::fprintf(stderr,
                  "morvi: music: this machine cannot render the piece as fast as it plays; it is "
                  "stopped: %s\n",
-                 playing_->name.c_str());
+                 playing_->printableName.c_str());
     // Freed here rather than handed back: it is small, and the piece itself stays loaded.
     playing_.reset();
     ++Counters.piecesDropped;
@@ -502,8 +481,9 @@ class TMidiState {
   // same things again and again and the log should not fill with repeats.
   void Warn(const std::string& cause, const std::string& subject) {
     if (!warned_.emplace(cause, subject).second) return;
-    std::fprintf(stderr, "morvi: music: %s%s%s\n", cause.c_str(), subject.empty() ? "" : ": ",
-                 subject.c_str());
+    // The subject is a name from the story, and may hold control characters.
+    const std::string line = cause + (subject.empty() ? "" : ": ") + subject;
+    std::fprintf(stderr, "morvi: music: %s\n", Printable(line).c_str());
   }
 
   std::set<std::pair<std::string, std::string>> warned_;

@@ -261,10 +261,10 @@ const TBadFile BadFiles[] = {
      },
      "MIDI file has too many events at once to be played in time"},
     // A name that leads to a file of the system whose size is not known in advance and whose
-    // contents have no end worth the name: reading stops at the limit.
+    // contents have no end worth the name: it is not read.
     {"endless system file",
      [](const std::string& path) { fs::create_symlink("/proc/self/pagemap", path); },
-     "MIDI file too large"},
+     "cannot read MIDI file"},
     {"directory", [](const std::string& path) { fs::create_directory(path); },
      "cannot read MIDI file"},
     // Opening a pipe for reading would wait for a writer forever.
