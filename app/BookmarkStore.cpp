@@ -4,9 +4,10 @@
 
 #include "platform/Errors.h"
 #include "platform/StateFiles.h"
+#include "platform/Utf8Path.h"
 
 std::string BookmarkFileName(const std::string& folder) {
-  std::string name = std::filesystem::path(folder).filename().string();
+  std::string name = platform::Utf8FromPath(platform::PathFromUtf8(folder).filename());
   if (name.size() > 40) name.resize(40);
   for (char& c : name) {
     const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||

@@ -4,6 +4,7 @@
 
 #include "app/StoryFolder.h"
 #include "platform/ProgramFile.h"
+#include "platform/Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +22,7 @@ std::optional<fs::path> FindDemoStory(const fs::path& program, const fs::path& b
   std::error_code error;
   const fs::path folder = program.parent_path();
   const fs::path installed =
-      fs::weakly_canonical(folder / ".." / "share" / "morvi" / "demo", error);
+      fs::weakly_canonical(platform::ProgramDataFolder(program) / "demo", error);
   if (!error && HoldsStory(installed)) return installed;
   // Only the program the build made: an installed copy never reaches back into the sources.
   if (!buildTree.empty() && fs::equivalent(folder, buildTree, error) && HoldsStory(sourceDemo)) {
@@ -41,8 +42,9 @@ std::optional<fs::path> DemoInsteadOfNoStory(std::ostream& err) {
 #endif
   const auto demo = FindDemoStory(platform::ProgramFile(), buildTree, sourceDemo);
   if (demo) {
-    err << "morvi: no story in " << here.string()
-        << " (it has no dat/story.txt); playing the demo story in " << demo->string() << '\n';
+    err << "morvi: no story in " << platform::Utf8FromPath(here)
+        << " (it has no dat/story.txt); playing the demo story in " << platform::Utf8FromPath(*demo)
+        << '\n';
   }
   return demo;
 }

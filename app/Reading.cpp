@@ -17,13 +17,14 @@
 #include "graphics/UnitBmp.h"
 #include "platform/Application.h"
 #include "platform/Cp932.h"
-#include "platform/Printable.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Forms.h"
 #include "platform/Input.h"
+#include "platform/Printable.h"
 #include "platform/ShiftJis.h"
 #include "platform/TextFile.h"
+#include "platform/Utf8Path.h"
 #include "shell/ZelkTimer.h"
 
 TReadingOptions ReadingOptions;
@@ -156,7 +157,8 @@ TReader::TReader(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandPro
 
 void TReader::OpenBookmarks() {
   std::error_code error;
-  folder_ = std::filesystem::canonical(std::filesystem::current_path(), error).string();
+  folder_ =
+      platform::Utf8FromPath(std::filesystem::canonical(std::filesystem::current_path(), error));
   try {
     store_.emplace(folder_);
   } catch (const platform::EInOutError& problem) {
@@ -177,13 +179,15 @@ void TReader::OpenBookmarks() {
   try {
     kept_ = store_->Load();
     if (!kept_) {
-      keptProblem_ = "there is no bookmark of this story yet (" + store_->File().string() + ")";
+      keptProblem_ =
+          "there is no bookmark of this story yet (" + platform::Utf8FromPath(store_->File()) + ")";
     } else if (kept_->StorySize != storySize_ || kept_->StoryChecksum != storySum_) {
       kept_.reset();
       keptProblem_ = "dat/story.txt has changed since the bookmark was made";
     }
   } catch (const EBookmarkError& problem) {
-    keptProblem_ = "the bookmark " + store_->File().string() + " cannot be used: " + problem.what();
+    keptProblem_ = "the bookmark " + platform::Utf8FromPath(store_->File()) +
+                   " cannot be used: " + problem.what();
   }
   if (!kept_) return;
   for (const int32_t line : kept_->ReadLines) {

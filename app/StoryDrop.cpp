@@ -8,6 +8,7 @@
 #include "graphics/UnitBmp.h"
 #include "platform/Application.h"
 #include "platform/Cp932.h"
+#include "platform/Utf8Path.h"
 #include "platform/WorkingFolder.h"
 #include "script/ZelkScript.h"
 #include "shell/ZelkTimer.h"
@@ -18,7 +19,7 @@ namespace {
 
 // A path as messages show it: quoted, in Shift-JIS like every message above the platform layer.
 std::string Shown(const fs::path& path) {
-  return "\"" + platform::Utf8ToCp932(path.string()) + "\"";
+  return "\"" + platform::Utf8ToCp932(platform::Utf8FromPath(path)) + "\"";
 }
 
 // What start-up runs before the window is shown, done on the side: the story is read and its
@@ -55,7 +56,7 @@ fs::path DroppedStoryFolder(const platform::TDroppedItems& items) {
         "what was dropped is not a file or folder; drop a story folder (one that holds "
         "dat/story.txt) onto the window to read it");
   }
-  const fs::path path = items.Files.front();
+  const fs::path path = platform::PathFromUtf8(items.Files.front());
   std::error_code error;
   if (!fs::exists(path, error)) throw EDropError(Shown(path) + " does not exist");
   if (const auto folder = StoryFolderOf(path)) return *folder;

@@ -22,6 +22,8 @@
 #include "app/UnitForm.h"
 #include "platform/Application.h"
 #include "platform/Printable.h"
+#include "platform/ProgramFile.h"
+#include "platform/Utf8Path.h"
 
 #ifndef MORVI_VERSION
 #define MORVI_VERSION "unknown"
@@ -67,7 +69,7 @@ class TStandardOutput : public std::streambuf {
 int main(int argc, char** argv) {
   TCommandLine options;
   try {
-    options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    options = ParseCommandLine(platform::ProgramArguments(argc, argv));
   } catch (const EUsageError& error) {
     std::cerr << "morvi: " << error.what() << "\nTry 'morvi --help' for more information.\n";
     return 2;
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
   // Every name the story uses is relative to its folder, so the player starts there.
   if (!options.Folder.empty()) {
     std::error_code error;
-    std::filesystem::current_path(options.Folder, error);
+    std::filesystem::current_path(platform::PathFromUtf8(options.Folder), error);
     if (error) {
       std::cerr << "morvi: cannot open the story folder '" << platform::Printable(options.Folder)
                 << "': " << error.message() << '\n';

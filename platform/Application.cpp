@@ -1,7 +1,6 @@
 #include "platform/Application.h"
 
 #include <algorithm>
-#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <unordered_set>
 
@@ -9,6 +8,7 @@
 #include "platform/Forms.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Printable.h"
+#include "platform/ProgramFile.h"
 #include "platform/SdlBackend.h"
 
 namespace platform {
@@ -63,9 +63,7 @@ TApplication Application;
 // Until the program names itself, reports carry the name it was started by, as they would on
 // the platform this layer stands in for.
 TApplication::TApplication()
-    : TComponent(nullptr),
-      Title(program_invocation_short_name),
-      backend_(std::make_unique<THeadlessBackend>()) {}
+    : TComponent(nullptr), Title(ProgramName()), backend_(std::make_unique<THeadlessBackend>()) {}
 
 TApplication::~TApplication() {
   // Forms still alive at program end belong to a program that never ran; destroy them while

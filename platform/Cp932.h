@@ -12,7 +12,8 @@
 
 namespace platform {
 
-// One iconv conversion descriptor, owned. Converting never fails: input that cannot be converted
+// One conversion, owned (an iconv descriptor on Linux; Windows converts with code page 932 of its
+// own, with the same results). Converting never fails: input that cannot be converted
 // is replaced, one mark per offending byte, and conversion goes on with the next byte, so the
 // rest of the text is never lost.
 class TCp932Converter {
@@ -31,7 +32,7 @@ class TCp932Converter {
   std::string Convert(std::string_view text, TInvalid invalid = TInvalid::Mark);
 
  private:
-  void* descriptor_;  // iconv_t, kept opaque so that no caller sees <iconv.h>
+  void* descriptor_;  // iconv_t, kept opaque so that no caller sees <iconv.h>; unused on Windows
   TDirection direction_;
 };
 

@@ -1,8 +1,5 @@
 #include "platform/FileNames.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "platform/Cp932.h"
+#include "platform/FileSystem.h"
 #include "platform/ShiftJis.h"
 
 namespace platform {
@@ -18,9 +16,7 @@ namespace platform {
 namespace {
 
 bool Exists(const std::string& path, bool wantFolder = false) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return false;
-  return !wantFolder || S_ISDIR(info.st_mode);
+  return ExistsAsWritten(path, wantFolder);
 }
 
 // The parts of a Shift-JIS name between its separators, in UTF-8. Empty parts (doubled or
@@ -58,16 +54,9 @@ std::string Join(const std::string& folder, const std::string& part) {
 using TListing = std::map<std::string, std::vector<std::string>>;
 
 TListing ReadListing(const std::string& folder) {
-  struct TCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-  };
   TListing listing;
-  std::unique_ptr<DIR, TCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
-  if (!dir) return listing;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    listing[FoldFileNameCase(name)].emplace_back(name);
+  for (std::string& name : FolderEntries(folder)) {
+    listing[FoldFileNameCase(name)].push_back(std::move(name));
   }
   for (auto& [folded, names] : listing) std::sort(names.begin(), names.end());
   return listing;

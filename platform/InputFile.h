@@ -53,7 +53,7 @@ class TInputFile {
   std::vector<uint8_t> ReadAll();
 
  private:
-  int descriptor_ = -1;
+  intptr_t handle_ = -1;  // the system's handle of the open file
   uint64_t size_ = 0;
   uint64_t read_ = 0;
   TWording wording_;

@@ -1,123 +1,40 @@
 #include "platform/MidiLibrary.h"
 
-#include <SDL.h>
-#include <fluidsynth.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/InputFile.h"
-#include "platform/Limiter.h"
+#include "platform/MidiOutput.h"
 #include "platform/Printable.h"
-#include "platform/RenderLoad.h"
 #include "platform/ShiftJis.h"
 #include "platform/SmfPiece.h"
-#include "platform/SmfSequencer.h"
 
 namespace platform {
 namespace {
 
-constexpr int kSampleRate = 44100;
-constexpr Uint16 kBufferFrames = 1024;  // 23 ms at 44.1 kHz: latency low enough for a stop
-// FluidSynth's default gain of 0.2 leaves General MIDI music some 25 dB below a normal listening
-// level; at 0.8 a dense arrangement peaks near full scale, and the limiter keeps the densest
-// chords from clipping.
-constexpr double kGain = 0.8;
-
 constexpr int32_t kDone = 0;
 constexpr int32_t kRefused = -1;  // the library is not set up
 constexpr int32_t kFailed = -2;   // set up, but this call could not do its work
-
-struct FluidSettingsDeleter {
-  void operator()(fluid_settings_t* p) const { delete_fluid_settings(p); }
-};
-struct FluidSynthDeleter {
-  void operator()(fluid_synth_t* p) const { delete_fluid_synth(p); }
-};
-using FluidSettings = std::unique_ptr<fluid_settings_t, FluidSettingsDeleter>;
-using FluidSynth = std::unique_ptr<fluid_synth_t, FluidSynthDeleter>;
-
-// SDL's audio subsystem, started and quit in pairs. The window layer starts video separately.
-class TAudioSubsystem {
- public:
-  TAudioSubsystem() : started_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
-  ~TAudioSubsystem() {
-    if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  TAudioSubsystem(const TAudioSubsystem&) = delete;
-  TAudioSubsystem& operator=(const TAudioSubsystem&) = delete;
-  bool Started() const { return started_; }
-
- private:
-  bool started_;
-};
-
-class TAudioDevice {
- public:
-  TAudioDevice() = default;
-  explicit TAudioDevice(SDL_AudioDeviceID id) : id_(id) {}
-  ~TAudioDevice() { Close(); }
-  TAudioDevice(const TAudioDevice&) = delete;
-  TAudioDevice& operator=(const TAudioDevice&) = delete;
-  TAudioDevice& operator=(TAudioDevice&& other) noexcept {
-    Close();
-    id_ = std::exchange(other.id_, 0);
-    return *this;
-  }
-  SDL_AudioDeviceID Id() const { return id_; }
-  // Returns once the audio thread has ended, so no callback runs afterwards.
-  void Close() {
-    if (id_ != 0) SDL_CloseAudioDevice(std::exchange(id_, 0));
-  }
-
- private:
-  SDL_AudioDeviceID id_ = 0;
-};
-
-// Keeps the audio callback out while the piece that plays is changed. The window's thread holds
-// it only to swap a pointer and reset the synthesizer; the callback holds it for one callback,
-// whose work the sequencer bounds, so the wait is never longer than one callback.
-class TDeviceLock {
- public:
-  explicit TDeviceLock(const TAudioDevice& device) : id_(device.Id()) {
-    if (id_ != 0) SDL_LockAudioDevice(id_);
-  }
-  ~TDeviceLock() {
-    if (id_ != 0) SDL_UnlockAudioDevice(id_);
-  }
-  TDeviceLock(const TDeviceLock&) = delete;
-  TDeviceLock& operator=(const TDeviceLock&) = delete;
-
- private:
-  SDL_AudioDeviceID id_;
-};
 
 // Reads a MIDI file whole, within kMaxSmfBytes, then reads the piece in it. Cause: why it cannot
 // be played, in the words of the warning ("MIDI file not found", "not a Standard MIDI File", ...),
 // empty when it can; Detail: what the warning adds after the file's name.
 struct TPieceFile {
   std::shared_ptr<const TSmfPiece> Piece;
+  std::shared_ptr<const std::vector<uint8_t>> Bytes;
   std::string Cause;
   std::string Detail;
 };
 
 TPieceFile ReadPieceFile(const std::string& path) {
   TPieceFile result;
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+  if (NothingAt(path)) {
     result.Cause = "MIDI file not found";
     return result;
   }
@@ -138,158 +55,40 @@ TPieceFile ReadPieceFile(const std::string& path) {
     result.Detail = std::string(" (") + error.what() + ")";
     return result;
   }
-  TSmfReading reading = ReadSmf(bytes, kSampleRate);
+  TSmfReading reading = ReadSmf(bytes, kMidiSampleRate);
   if (!reading.Problem.empty()) {
     result.Cause = std::move(reading.Problem);
     return result;
   }
   result.Piece = std::make_shared<const TSmfPiece>(std::move(reading.Piece));
+  result.Bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
   return result;
-}
-
-void SilenceFluidSynthLog() {
-  // FluidSynth writes its own lines for a missing preset or a full voice table; the library
-  // reports what matters itself, once, so the rest would only be noise.
-  for (int level = 0; level < LAST_LOG_LEVEL; ++level) {
-    fluid_set_log_function(level, nullptr, nullptr);
-  }
-}
-
-// FluidSynth and the libraries under it end the process when memory runs out halfway (glib aborts,
-// the SoundFont reader crashes), so under an address-space limit (ulimit -v) that leaves too
-// little room the synthesizer is not started at all. It takes some 10 MB of its own, the
-// SoundFont reader about its file's size at once and the samples of the presets in use later:
-// twice the largest SoundFont and 16 MB more is enough (measured with Debian's TimGM6mb).
-bool RoomForMusic(const std::vector<std::string>& soundFonts) {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
-  uint64_t largest = 0;
-  for (const std::string& path : soundFonts) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0)
-      largest = std::max(largest, static_cast<uint64_t>(info.st_size));
-  }
-  unsigned long pages = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  const uint64_t used = static_cast<uint64_t>(pages) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-  return used + 2 * largest + (16u << 20) <= limit.rlim_cur;
-}
-
-double ThreadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 std::string DefaultSoundFont = kDebianSoundFont;
 
-// Counters the audio callback writes and tests read, kept apart from the state so that they
-// outlive GGSFree.
-struct TCounters {
-  std::atomic<uint64_t> framesRendered{0};
-  std::atomic<uint64_t> framesAtLastStop{0};
-  std::atomic<uint64_t> framesAtLastPlay{0};
-  std::atomic<uint64_t> callbackNanoseconds{0};
-  std::atomic<uint64_t> piecesDropped{0};
-  std::atomic<int> sampleRate{0};
+// Counters the output writes and tests read, kept apart from the state so that they outlive
+// GGSFree.
+TMidiCounters Counters;
 
-  void Reset() {
-    framesRendered = 0;
-    framesAtLastStop = 0;
-    framesAtLastPlay = 0;
-    callbackNanoseconds = 0;
-    piecesDropped = 0;
-    sampleRate = 0;
-  }
-};
-TCounters Counters;
-
-// Hands a piece's events to the synthesizer.
-class TSynthSink : public TSmfSink {
- public:
-  explicit TSynthSink(fluid_synth_t* synth) : synth_(synth) {}
-
-  void Send(const TSmfEvent& event, const TSmfPiece& piece) override {
-    const int channel = event.Status & 0x0F;
-    switch (event.Status & 0xF0) {
-      case 0x80:
-        fluid_synth_noteoff(synth_, channel, event.Data1);
-        break;
-      case 0x90:  // a velocity of 0 is a note-off, which FluidSynth knows
-        fluid_synth_noteon(synth_, channel, event.Data1, event.Data2);
-        break;
-      case 0xA0:
-        fluid_synth_key_pressure(synth_, channel, event.Data1, event.Data2);
-        break;
-      case 0xB0:
-        fluid_synth_cc(synth_, channel, event.Data1, event.Data2);
-        break;
-      case 0xC0:
-        fluid_synth_program_change(synth_, channel, event.Data1);
-        break;
-      case 0xD0:
-        fluid_synth_channel_pressure(synth_, channel, event.Data1);
-        break;
-      case 0xE0:
-        fluid_synth_pitch_bend(synth_, channel, event.Data1 | event.Data2 << 7);
-        break;
-      case 0xF0: {
-        const std::vector<uint8_t>& data = piece.SysexData[event.Sysex];
-        fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data.data()),
-                          static_cast<int>(data.size()), nullptr, nullptr, nullptr, 0);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-
-  void Restart() override { fluid_synth_system_reset(synth_); }
-
- private:
-  fluid_synth_t* synth_;
-};
-
-// A piece on its way through the output, with the name its warnings give.
-struct TPlaying {
-  TSmfSequencer sequencer;
-  std::string printableName;  // made ready here: the audio thread should not build strings
-};
-
-// Everything the library holds between GGSSetDevice and GGSFree. Members are destroyed in reverse
-// order: the device closes first (no callback afterwards), then what plays, the synthesizer, its
-// settings and last SDL's audio subsystem.
+// Everything the library holds between GGSSetDevice and GGSFree. The output goes first: no
+// piece is played afterwards.
 class TMidiState {
  public:
-  explicit TMidiState(int32_t device) {
-    SilenceFluidSynthLog();
-    audio_ = std::make_unique<TAudioSubsystem>();
-    if (!audio_->Started()) {
-      Warn("no sound device", std::string("SDL audio: ") + SDL_GetError());
-      return;
-    }
-    if (!MakeSynth()) return;
-    OpenDevice(device);
-  }
-
-  ~TMidiState() {
-    device_.Close();
-    playing_.reset();
-    synth_.reset();
-    settings_.reset();
-  }
+  explicit TMidiState(int32_t device)
+      : output_(OpenMidiOutput(
+            device, DefaultSoundFont,
+            [this](const std::string& cause, const std::string& subject) { Warn(cause, subject); },
+            Counters)) {}
 
   TMidiState(const TMidiState&) = delete;
   TMidiState& operator=(const TMidiState&) = delete;
 
-  bool Sounding() const { return device_.Id() != 0; }
-  bool PieceLoaded() const { return piece_ != nullptr; }
+  bool Sounding() const { return output_->Sounding(); }
+  bool PieceLoaded() const { return piece_.has_value(); }
 
-  // The whole file is read and checked here, on the caller's thread, with no lock held: the
-  // audio thread only ever gets a piece that is complete.
+  // The whole file is read and checked here, on the caller's thread: the output only ever gets
+  // a piece that is complete.
   int32_t Load(const char* fileName) {
     piece_.reset();
     if (fileName == nullptr) return kFailed;
@@ -299,203 +98,39 @@ class TMidiState {
       Warn(file.Cause, path + file.Detail);
       return kFailed;
     }
-    piece_ = std::move(file.Piece);
-    pieceName_ = path;
+    piece_ = TMidiPiece{std::move(file.Piece), std::move(file.Bytes), path};
     return kDone;
   }
 
   int32_t Play(bool loop) {
-    std::unique_ptr<TPlaying> next;
-    if (Sounding() && piece_) {
-      next.reset(new TPlaying{TSmfSequencer(piece_, loop, kSampleRate), Printable(pieceName_)});
+    if (!piece_) {
+      output_->Stop();
+      return kFailed;
     }
-    {
-      TDeviceLock lock(device_);
-      StopLocked();
-      if (!next) return kFailed;
-      // Every piece starts from the synthesizer's initial state, whatever played before it.
-      fluid_synth_system_reset(synth_.get());
-      SetEffects(true);
-      limiter_.Reset();
-      load_.Reset();
-      std::swap(playing_, next);
-      Counters.framesAtLastPlay = Counters.framesRendered.load();
-    }
-    return kDone;
+    return output_->Play(*piece_, loop) ? kDone : kFailed;
   }
 
   int32_t Stop() {
-    std::unique_ptr<TPlaying> old;
-    {
-      TDeviceLock lock(device_);
-      old = StopLocked();
-    }
+    output_->Stop();
     return kDone;
   }
 
  private:
-  static void Render(void* userdata, Uint8* stream, int len) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuSeconds();
-    auto* self = static_cast<TMidiState*>(userdata);
-    auto* out = reinterpret_cast<float*>(stream);
-    const int frames = len / static_cast<int>(2 * sizeof(float));
-    // With no piece (none yet, or stopped: notes and effects already cut) the synthesizer would
-    // only compute silence, which costs as much as music; a story without music pays nothing.
-    if (self->playing_) {
-      self->RenderPiece(out, frames);
-      if (self->load_.Add(ThreadCpuSeconds() - cpuStart,
-                          static_cast<double>(frames) / kSampleRate)) {
-        self->DropPiece();
-      }
-    } else {
-      std::fill_n(out, 2 * frames, 0.0f);
-    }
-    Counters.framesRendered += static_cast<uint64_t>(frames);
-    Counters.callbackNanoseconds +=
-        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count());
-  }
-
-  // Renders in stretches between the points where events are due, so that each event sounds
-  // within a block of its time, as FluidSynth's own player would place it.
-  void RenderPiece(float* out, int frames) {
-    TSynthSink sink(synth_.get());
-    for (int done = 0; done < frames;) {
-      const int stretch = playing_->sequencer.Step(frames - done, sink);
-      float* at = out + 2 * done;
-      fluid_synth_write_float(synth_.get(), stretch, at, 0, 2, at, 1, 2);
-      done += stretch;
-    }
-    limiter_.Process(out, frames);
-  }
-
-  // Called on the audio thread, which holds the device lock.
-  void DropPiece() {
-    fluid_synth_all_sounds_off(synth_.get(), -1);
-    SetEffects(false);
-    std::fprintf(stderr,
-                 "morvi: music: this machine cannot render the piece as fast as it plays; it is "
-                 "stopped: %s\n",
-                 playing_->printableName.c_str());
-    // Freed here rather than handed back: it is small, and the piece itself stays loaded.
-    playing_.reset();
-    ++Counters.piecesDropped;
-  }
-
-  // Cuts every note at once and switches reverberation and chorus off, which would otherwise
-  // ring for half a second after the notes. The caller holds the device lock; what played is
-  // returned to be freed after the lock is released.
-  std::unique_ptr<TPlaying> StopLocked() {
-    if (synth_) fluid_synth_all_sounds_off(synth_.get(), -1);
-    SetEffects(false);
-    Counters.framesAtLastStop = Counters.framesRendered.load();
-    return std::move(playing_);
-  }
-
-  void SetEffects(bool on) {
-    if (!synth_) return;
-    fluid_synth_reverb_on(synth_.get(), -1, on ? 1 : 0);
-    fluid_synth_chorus_on(synth_.get(), -1, on ? 1 : 0);
-  }
-
-  bool MakeSynth() {
-    const std::vector<std::string> candidates = SoundFontCandidates();
-    if (!RoomForMusic(candidates)) {
-      Warn(
-          "not enough memory for music under this process's address-space limit; music is "
-          "silent",
-          "");
-      return false;
-    }
-    settings_.reset(new_fluid_settings());
-    if (!settings_) return false;
-    fluid_settings_setnum(settings_.get(), "synth.sample-rate", kSampleRate);
-    fluid_settings_setnum(settings_.get(), "synth.gain", kGain);
-    // Loads only the samples the pieces use: less memory and a faster start.
-    fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
-    synth_.reset(new_fluid_synth(settings_.get()));
-    if (!synth_) {
-      Warn("cannot start the synthesizer", "");
-      return false;
-    }
-    for (const std::string& path : candidates) {
-      if (std::ifstream(path, std::ios::binary).fail()) continue;  // absent: try the next one
-      if (fluid_synth_sfload(synth_.get(), path.c_str(), 1) != FLUID_FAILED) return true;
-      Warn("cannot load SoundFont", path);
-    }
-    Warn("no SoundFont; music is silent", DefaultSoundFont);
-    synth_.reset();
-    return false;
-  }
-
-  // The SoundFonts to try, in order: those SDL_SOUNDFONTS lists (';' between them), then the
-  // default.
-  static std::vector<std::string> SoundFontCandidates() {
-    std::vector<std::string> candidates;
-    if (const char* list = SDL_getenv("SDL_SOUNDFONTS")) {
-      std::string entries(list);
-      size_t begin = 0;
-      while (begin <= entries.size()) {
-        size_t end = entries.find(';', begin);
-        if (end == std::string::npos) end = entries.size();
-        if (end > begin) candidates.push_back(entries.substr(begin, end - begin));
-        begin = end + 1;
-      }
-    }
-    candidates.push_back(DefaultSoundFont);
-    return candidates;
-  }
-
-  void OpenDevice(int32_t device) {
-    const char* name = nullptr;
-    if (device >= 0) {
-      name = SDL_GetAudioDeviceName(device, 0);
-      if (name == nullptr) {
-        Warn("no such sound device", std::to_string(device));
-        return;
-      }
-    }
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = kBufferFrames;
-    want.callback = &TMidiState::Render;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts when the hardware wants another format, so the callback
-    // always renders the synthesizer's own format.
-    TAudioDevice opened(SDL_OpenAudioDevice(name, 0, &want, &have, 0));
-    if (opened.Id() == 0) {
-      Warn("cannot open sound device; music is silent", SDL_GetError());
-      return;
-    }
-    device_ = std::move(opened);
-    Counters.sampleRate = kSampleRate;
-    SDL_PauseAudioDevice(device_.Id(), 0);
-  }
-
   // One line per cause and subject for as long as the library is set up; the player calls the
   // same things again and again and the log should not fill with repeats.
+  // The output may warn from a thread of its own.
   void Warn(const std::string& cause, const std::string& subject) {
+    std::lock_guard<std::mutex> lock(warnedMutex_);
     if (!warned_.emplace(cause, subject).second) return;
     // The subject is a name from the story, and may hold control characters.
     const std::string line = cause + (subject.empty() ? "" : ": ") + subject;
     std::fprintf(stderr, "morvi: music: %s\n", Printable(line).c_str());
   }
 
+  std::mutex warnedMutex_;
   std::set<std::pair<std::string, std::string>> warned_;
-  std::unique_ptr<TAudioSubsystem> audio_;
-  FluidSettings settings_;
-  FluidSynth synth_;
-  std::unique_ptr<TPlaying> playing_;  // read and written by the callback, under the device lock
-  TLimiter limiter_{kSampleRate};
-  TRenderLoad load_;
-  TAudioDevice device_;
-  std::shared_ptr<const TSmfPiece> piece_;  // loaded, waiting for the next GGSPlay
-  std::string pieceName_;
+  std::optional<TMidiPiece> piece_;  // loaded, waiting for the next GGSPlay
+  std::unique_ptr<TMidiOutput> output_;
 };
 
 std::unique_ptr<TMidiState> State;

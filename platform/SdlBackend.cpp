@@ -1,15 +1,12 @@
 #include "platform/SdlBackend.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <poll.h>
 
-#include <strings.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <deque>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +17,7 @@
 #include "platform/Cp932.h"
 #include "platform/DropFiles.h"
 #include "platform/Input.h"
+#include "platform/WindowSystem.h"
 
 namespace platform {
 
@@ -64,29 +62,6 @@ class TSdlWindow : public TNativeWindow {
   bool fullScreen_ = false;
   bool coveringScreen_ = false;  // full screen done here, without a window manager
 };
-
-// Whether a window manager of today's kind (EWMH) runs on the window's X display: only such a
-// one carries out SDL's request for full screen. True where the system is not X11.
-bool WindowManagerRuns(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return true;
-  }
-  Display* display = info.info.x11.display;
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool found =
-      XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                         &format, &count, &after, &data) == Success &&
-      type == XA_WINDOW && count == 1;
-  if (data != nullptr) XFree(data);
-  return found;
-}
 
 class TSdlBackend : public TBackend {
  public:
@@ -534,20 +509,15 @@ void TSdlBackend::WaitMessage(uint64_t timeoutMs) {
   }
   SDL_PumpEvents();  // also flushes what is drawn, so the server shows it while we wait
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || !posted_.empty()) return;
-  pollfd socket{connection, POLLIN, 0};
   // SDL turns Ctrl+C into a quit request at the next pump: at once when the signal interrupts
   // this wait, else when the wait times out, as with SDL's own wait.
-  poll(&socket, 1, timeout);
+  WaitOnSocket(connection, timeout);
 }
 
 int TSdlBackend::XConnection() {
   if (xConnection_) return *xConnection_;
   if (windows_.empty()) return -1;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  const bool x11 = SDL_GetWindowWMInfo(windows_.begin()->second->Handle(), &info) == SDL_TRUE &&
-                   info.subsystem == SDL_SYSWM_X11;
-  xConnection_ = x11 ? ConnectionNumber(info.info.x11.display) : -1;
+  xConnection_ = WindowSystemSocket(windows_.begin()->second->Handle());
   return *xConnection_;
 }
 
@@ -579,7 +549,7 @@ void TSdlBackend::Beep() {
     // spoil it, and the dummy driver discards everything, so the beep stays silent with either.
     const char* driver = SDL_getenv("SDL_AUDIODRIVER");
     if (driver != nullptr &&
-        (strcasecmp(driver, "disk") == 0 || strcasecmp(driver, "dummy") == 0)) {
+        (SDL_strcasecmp(driver, "disk") == 0 || SDL_strcasecmp(driver, "dummy") == 0)) {
       return;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
@@ -597,8 +567,8 @@ void TSdlBackend::Beep() {
     tone_.resize(static_cast<std::size_t>(samples));
     for (int i = 0; i < samples; ++i) {
       const double envelope = std::min({1.0, double(i) / ramp, double(samples - i) / ramp});
-      tone_[static_cast<std::size_t>(i)] =
-          static_cast<int16_t>(6000.0 * envelope * std::sin(2.0 * M_PI * 880.0 * i / wanted.freq));
+      tone_[static_cast<std::size_t>(i)] = static_cast<int16_t>(
+          6000.0 * envelope * std::sin(2.0 * std::numbers::pi * 880.0 * i / wanted.freq));
     }
   }
   if (beepDevice_ == 0) return;

@@ -13,7 +13,7 @@ namespace platform {
 
 // $XDG_STATE_HOME when it is set to an absolute path (a relative one is ignored, as the XDG
 // rules say), otherwise $HOME/.local/state. Raises EInOutError saying why when neither gives a
-// folder (HOME unset or relative too). The folder need not exist yet.
+// folder (HOME unset or relative too). On Windows: %LOCALAPPDATA%. The folder need not exist yet.
 std::filesystem::path UserStateFolder();
 
 // Writes Bytes to Path: first into a new file beside it, which is flushed to the disk, then

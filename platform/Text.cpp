@@ -1,13 +1,13 @@
 #include "platform/Text.h"
 
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/Cp932.h"
+#include "platform/TextFace.h"
 
 namespace platform {
 
@@ -28,39 +28,6 @@ TTF_Font* Font(void* font) {
 
 void Warn(const std::string& message) {
   std::fprintf(stderr, "morvi: warning: %s\n", message.c_str());
-}
-
-TFontFace LookUpTextFace() {
-  TFontFace face;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
-  FcPattern* match = nullptr;
-  if (config != nullptr && pattern != nullptr) {
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    match = FcFontMatch(config, pattern, &result);
-  }
-  FcChar8* file = nullptr;
-  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    face.File = reinterpret_cast<const char*>(file);
-    int index = 0;
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) face.Index = index;
-    FcLangSet* langs = nullptr;
-    face.Japanese =
-        FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
-        FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
-  }
-  if (match != nullptr) FcPatternDestroy(match);
-  if (pattern != nullptr) FcPatternDestroy(pattern);
-  if (config != nullptr) FcConfigDestroy(config);
-
-  if (face.File.empty()) {
-    Warn("no font found; text is not drawn");
-  } else if (!face.Japanese) {
-    Warn("no Japanese font found (install fonts-ipafont-gothic); text is drawn with " + face.File);
-  }
-  return face;
 }
 
 // Keeps SDL_ttf initialised while a font is open. SDL_ttf counts its initialisations, so every

@@ -1,13 +1,13 @@
 #include "platform/TextFile.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <filesystem>
 
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
 #include "platform/ShiftJis.h"
+#include "platform/Utf8Path.h"
 
 namespace platform {
 
@@ -19,14 +19,13 @@ constexpr char kCtrlZ = 0x1A;
 }  // namespace
 
 bool FileExists(const std::string& name) {
-  struct stat info {};
-  return ::stat(NativeFileName(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return IsRegularFile(NativeFileName(name));
 }
 
 std::string CurrentFolder() {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::string(".") : Utf8ToCp932(folder.string());
+  return error ? std::string(".") : Utf8ToCp932(Utf8FromPath(folder));
 }
 
 TTextFileReader::TTextFileReader(const std::string& fileName, TTextLimits limits)

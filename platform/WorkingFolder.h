@@ -1,6 +1,7 @@
 #pragma once
 // Going back to the working folder of before, even when its path has changed meanwhile.
 
+#include <cstdint>
 #include <filesystem>
 
 namespace platform {
@@ -23,7 +24,7 @@ class TWorkingFolder {
   void Keep() { kept_ = true; }
 
  private:
-  int handle_ = -1;
+  intptr_t handle_ = -1;  // the system's handle of the folder
   bool kept_ = false;
 };
 

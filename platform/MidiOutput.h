@@ -1,0 +1,70 @@
+#pragma once
+// The synthesis behind the MIDI library's five calls (MidiLibrary.h), one per operating system.
+// platform/linux renders with FluidSynth and a General MIDI SoundFont into an SDL audio device;
+// platform/windows plays through SDL2_mixer: the system's own MIDI synthesizer, or its Timidity
+// player with the patches that come with the program where the system has none. The library
+// reads and checks every file itself, and hands an output only pieces that passed.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/SmfPiece.h"
+
+namespace platform {
+
+// Frames per second of the output, stereo 32-bit float; pieces are checked against it.
+inline constexpr int kMidiSampleRate = 44100;
+
+// Counters the output writes (some on its audio thread) and tests read; they outlive the output.
+struct TMidiCounters {
+  std::atomic<uint64_t> framesRendered{0};
+  std::atomic<uint64_t> framesAtLastStop{0};
+  std::atomic<uint64_t> framesAtLastPlay{0};
+  std::atomic<uint64_t> callbackNanoseconds{0};
+  std::atomic<uint64_t> piecesDropped{0};
+  std::atomic<int> sampleRate{0};
+
+  void Reset() {
+    framesRendered = 0;
+    framesAtLastStop = 0;
+    framesAtLastPlay = 0;
+    callbackNanoseconds = 0;
+    piecesDropped = 0;
+    sampleRate = 0;
+  }
+};
+
+// A piece read whole and checked: its events, and the file's bytes as they were read.
+struct TMidiPiece {
+  std::shared_ptr<const TSmfPiece> Events;
+  std::shared_ptr<const std::vector<uint8_t>> Bytes;
+  std::string Name;  // the file's path, for warnings
+};
+
+// Says why music cannot sound: a cause ("cannot open sound device; music is silent") and what it
+// concerns (a device, a file); the library writes each once.
+using TMidiWarning = std::function<void(const std::string& cause, const std::string& subject)>;
+
+class TMidiOutput {
+ public:
+  virtual ~TMidiOutput() = default;
+  // An output device and a synthesizer are in use.
+  virtual bool Sounding() const = 0;
+  // Plays Piece from its start, in place of anything that plays; looping forever with Loop.
+  // False when it cannot sound (what played has stopped all the same). Returns at once.
+  virtual bool Play(const TMidiPiece& piece, bool loop) = 0;
+  // Ends any playback at once, cutting notes that still sound.
+  virtual void Stop() = 0;
+};
+
+// Starts SDL's audio and opens the output: Device -1 for the system's default, n >= 0 for SDL's
+// n-th output device. SoundFont: the default SoundFont, where the output uses one. Never null:
+// an output that cannot sound stays silent and has said why through Warn.
+std::unique_ptr<TMidiOutput> OpenMidiOutput(int32_t device, const std::string& soundFont,
+                                            TMidiWarning warn, TMidiCounters& counters);
+
+}  // namespace platform
