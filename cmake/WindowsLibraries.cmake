@@ -1,0 +1,20 @@
+# The libraries of the Windows build, built static by scripts/build-windows and found through the
+# CMake files they install, and what running the tests under Wine needs.
+
+find_package(SDL2 CONFIG REQUIRED)
+find_package(SDL2_ttf CONFIG REQUIRED)
+find_package(SDL2_image CONFIG REQUIRED)
+find_package(SDL2_mixer CONFIG REQUIRED)
+find_package(libjpeg-turbo CONFIG REQUIRED)
+
+set(MORVI_PLATFORM_LIBRARIES
+  SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static SDL2_image::SDL2_image-static
+  SDL2_mixer::SDL2_mixer-static libjpeg-turbo::jpeg-static)
+
+# Tests run under Wine, in a Wine prefix of the build's own (tests/windows/wine-run).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/wine-run
+    ${CMAKE_BINARY_DIR}/wine-prefix)
+
+# A program for the desktop: no console window opens beside it (reports still reach a console
+# it was started from, see platform/windows/ProgramFile.cpp).
+set(MORVI_WINDOWS_SUBSYSTEM -mwindows)
