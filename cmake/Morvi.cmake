@@ -15,6 +15,15 @@ function(morvi_warnings target)
   endif()
 endfunction()
 
+# Test programs of a build for another system get what they need of POSIX there
+# (MORVI_TEST_COMPAT_HEADER, MORVI_TEST_COMPAT_INCLUDE: see cmake/WindowsLibraries.cmake).
+function(morvi_test_compat target)
+  if(MORVI_TEST_COMPAT_HEADER)
+    target_compile_options(${target} PRIVATE -include ${MORVI_TEST_COMPAT_HEADER})
+    target_include_directories(${target} SYSTEM PRIVATE ${MORVI_TEST_COMPAT_INCLUDE})
+  endif()
+endfunction()
+
 if(MORVI_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -70,10 +79,16 @@ function(morvi_library folder)
     target_link_libraries(${tests} PRIVATE ${lib} ${ARG_DEPS} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${tests} PRIVATE MORVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     morvi_warnings(${tests})
+    morvi_test_compat(${tests})
     if(CMAKE_CROSSCOMPILING)
       # Under an emulator (Wine) starting a process costs a good part of a second: the whole
       # executable runs as one test.
-      add_test(NAME ${tests} COMMAND ${tests} --gtest_brief=1)
+      set(filter)
+      if(MORVI_SKIPPED_TESTS_${folder})
+        list(JOIN MORVI_SKIPPED_TESTS_${folder} ":" filter)
+        set(filter "--gtest_filter=-${filter}")
+      endif()
+      add_test(NAME ${tests} COMMAND ${tests} --gtest_brief=1 ${filter})
       set_tests_properties(${tests} PROPERTIES LABELS ${folder} TIMEOUT 900)
     else()
       gtest_discover_tests(${tests} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})

@@ -18,3 +18,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/wine-run
 # A program for the desktop: no console window opens beside it (reports still reach a console
 # it was started from, see platform/windows/ProgramFile.cpp).
 set(MORVI_WINDOWS_SUBSYSTEM -mwindows)
+
+# The unit tests set up their fixtures with a few POSIX calls; Windows gets stand-ins.
+set(MORVI_TEST_COMPAT_HEADER ${PROJECT_SOURCE_DIR}/tests/windows/compat/PosixForTests.h)
+set(MORVI_TEST_COMPAT_INCLUDE ${PROJECT_SOURCE_DIR}/tests/windows/compat)
+
+# Test files that need what Windows does not have: Unix sockets and links in the file system.
+set(MORVI_EXCLUDED_TESTS platform/tests/InputFileTest.cpp)

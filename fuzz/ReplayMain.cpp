@@ -26,17 +26,17 @@ void RunFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.eof() && in.fail()) {
-    std::fprintf(stderr, "cannot read %s\n", file.c_str());
+    std::fprintf(stderr, "cannot read %s\n", file.string().c_str());
     std::exit(2);
   }
-  std::fprintf(stderr, "running %s (%zu bytes)\n", file.c_str(), bytes.size());
+  std::fprintf(stderr, "running %s (%zu bytes)\n", file.string().c_str(), bytes.size());
   LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const long peakMb = usage.ru_maxrss / 1024;
   if (peakMb > kRssLimitMb) {
     std::fprintf(stderr, "out of memory: the process reached %ld MB (limit %ld MB) with %s\n",
-                 peakMb, kRssLimitMb, file.c_str());
+                 peakMb, kRssLimitMb, file.string().c_str());
     std::exit(1);
   }
 }
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
       RunFile(path);
       ++runs;
     } else {
-      std::fprintf(stderr, "no such input: %s\n", path.c_str());
+      std::fprintf(stderr, "no such input: %s\n", path.string().c_str());
       return 2;
     }
   }
