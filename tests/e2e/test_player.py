@@ -26,6 +26,8 @@ import xharness  # noqa: E402
 # SDL counts two presses within 500 ms as a double-click; separate gestures wait longer.
 GESTURE_GAP = 0.7
 BYTES_PER_SECOND = 44100 * 2 * 4
+# How long the program may take to end after the click that reaches #end.
+END_SECONDS = 1.0
 
 
 def check(condition, message):
@@ -303,7 +305,7 @@ def test_clicks_and_commands(x, morvi, root):
         status = player.exit_status(timeout=5)
         took = time.monotonic() - clicked
         check(status == 0, f"exit status {status} after #end")
-        check(took <= 1.0, f"#end took {took:.2f} s to end the program")
+        check(took <= END_SECONDS, f"#end took {took:.2f} s to end the program")
         check(not player.report(), f"unexpected report: {player.report()}")
 
 
@@ -331,7 +333,7 @@ def test_story_ends(x, morvi, root):
             check(status == 0, f"{name}: exit status {status}")
             # Without a click the time includes the whole start-up; only the end is bounded.
             if clicks:
-                check(took <= 1.0, f"{name}: the program took {took:.2f} s to end")
+                check(took <= END_SECONDS, f"{name}: the program took {took:.2f} s to end")
             check(not player.report(), f"{name}: unexpected report: {player.report()}")
 
 
