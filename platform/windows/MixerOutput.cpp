@@ -1,5 +1,9 @@
 #include "platform/MidiOutput.h"
 
+#include "platform/windows/Win32.h"
+
+#include <mmsystem.h>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -46,8 +50,10 @@ class TMixerOutput : public TMidiOutput {
         return;
       }
     }
-    // The system's synthesizer when it has one; Timidity and its patches otherwise.
-    SDL_SetHint("SDL_NATIVE_MUSIC", "1");
+    // The system's synthesizer when it has a MIDI output; Timidity and its patches otherwise.
+    // Asking the output count opens nothing: SDL_mixer's own test opens a MIDI stream, which
+    // Wine (that has no MIDI output) fails to do twice in one process.
+    SDL_SetHint("SDL_NATIVE_MUSIC", midiOutGetNumDevs() > 0 ? "1" : "0");
     const std::filesystem::path program = ProgramFile();
     const std::string patches =
         program.empty() ? std::string()
