@@ -17,11 +17,11 @@
 #include "graphics/UnitBmp.h"
 #include "platform/Application.h"
 #include "platform/Cp932.h"
-#include "platform/Printable.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Forms.h"
 #include "platform/Input.h"
+#include "platform/Printable.h"
 #include "platform/ShiftJis.h"
 #include "platform/TextFile.h"
 #include "shell/ZelkTimer.h"
@@ -102,7 +102,9 @@ class TReader {
   const TScriptUnit* Unit() const { return StoryScript->CurrentUnit(); }
   void Back();
   bool Forward();
+  // Shows the history's current entry as a move of the reader's own, or only shows it.
   void ShowEntry();
+  void ShowHistoryEntry();
   void ShowScene(uint32_t scene);
   void PlayMusic(const std::string& name);
   TZelkBitmap* Picture(uint32_t picture);
@@ -250,14 +252,18 @@ bool TReader::Forward() {
 }
 
 void TReader::ShowEntry() {
+  ShowHistoryEntry();
+  moved_ = true;
+  ShowMode();
+}
+
+void TReader::ShowHistoryEntry() {
   const THistoryEntry& entry = history_.Current();
   ShowScene(entry.Scene);
   PlayMusic(history_.MusicName(entry.Music));
   const std::string& text = Unit()->Lines[entry.Line];
   showPage_(TStringDynArray{text});
   pace_.LineShown(entry.Line, Characters(text), false, true);
-  moved_ = true;
-  ShowMode();
 }
 
 // The scene comes back as the pictures of its stack, each drawn at the top-left, the top one as
@@ -565,12 +571,7 @@ bool TReader::Resume() {
     return false;
   }
   liveIsScene_ = false;  // nothing is on display yet
-  const THistoryEntry& entry = history_.Current();
-  ShowScene(entry.Scene);
-  PlayMusic(history_.MusicName(entry.Music));
-  const std::string& text = Unit()->Lines[entry.Line];
-  showPage_(TStringDynArray{text});
-  pace_.LineShown(entry.Line, Characters(text), false, true);
+  ShowHistoryEntry();
   started_ = true;
   return true;
 }
