@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/Cp932.h"
 #include "platform/DropFiles.h"
 #include "platform/Input.h"
+#include "platform/MidiLibrary.h"
 
 namespace platform {
 
@@ -433,7 +435,10 @@ TSdlBackend::TSdlBackend(int windowScale) : windowScale_(std::max(windowScale, 1
 
 TSdlBackend::~TSdlBackend() {
   if (beepDevice_ != 0) SDL_CloseAudioDevice(beepDevice_);
-  if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (audioStarted_) {
+    std::lock_guard<std::mutex> lock(SdlAudioSubsystemLock());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -652,7 +657,10 @@ void TSdlBackend::Beep() {
         (strcasecmp(driver, "disk") == 0 || strcasecmp(driver, "dummy") == 0)) {
       return;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    {
+      std::lock_guard<std::mutex> lock(SdlAudioSubsystemLock());
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    }
     audioStarted_ = true;
     SDL_AudioSpec wanted{};
     wanted.freq = 22050;
