@@ -50,6 +50,7 @@ TPixelRow TPixelTable::operator[](int64_t y) const {
     throw platform::ERangeError("pixel row " + std::to_string(y) + " outside a table of " +
                                 std::to_string(Length()) + " rows");
   }
+  if (owner_ != nullptr) owner_->MarkChanged();
   return TPixelRow(rows_[static_cast<std::size_t>(y)]);
 }
 
@@ -113,6 +114,7 @@ void TZelkBitmap::BuildPixelTable() {
   std::vector<uint8_t*> rows(static_cast<std::size_t>(Height()));
   for (int y = 0; y < Height(); ++y) rows[static_cast<std::size_t>(y)] = ScanLine(y);
   Rows.rows_ = std::move(rows);
+  Rows.owner_ = this;
 }
 
 void TZelkBitmap::DrawTo(TZelkBitmap& dest, int x, int y) const {

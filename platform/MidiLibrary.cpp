@@ -11,10 +11,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -50,11 +53,16 @@ struct FluidSynthDeleter {
 using FluidSettings = std::unique_ptr<fluid_settings_t, FluidSettingsDeleter>;
 using FluidSynth = std::unique_ptr<fluid_synth_t, FluidSynthDeleter>;
 
-// SDL's audio subsystem, started and quit in pairs. The window layer starts video separately.
+// SDL's audio subsystem, started and quit in pairs. The window layer starts video separately,
+// and the beep starts audio too, perhaps while the music is being set up on its own thread.
 class TAudioSubsystem {
  public:
-  TAudioSubsystem() : started_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+  TAudioSubsystem() {
+    std::lock_guard<std::mutex> lock(SdlAudioSubsystemLock());
+    started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  }
   ~TAudioSubsystem() {
+    std::lock_guard<std::mutex> lock(SdlAudioSubsystemLock());
     if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   TAudioSubsystem(const TAudioSubsystem&) = delete;
@@ -62,7 +70,7 @@ class TAudioSubsystem {
   bool Started() const { return started_; }
 
  private:
-  bool started_;
+  bool started_ = false;
 };
 
 class TAudioDevice {
@@ -262,21 +270,17 @@ struct TPlaying {
 // Everything the library holds between GGSSetDevice and GGSFree. Members are destroyed in reverse
 // order: the device closes first (no callback afterwards), then what plays, the synthesizer, its
 // settings and last SDL's audio subsystem.
+//
+// Setting up (SDL's audio, the synthesizer, the SoundFont, the device) either runs at once or on
+// a thread of its own, so that the window need not wait for it. Until it has finished, a piece to
+// play is kept and started by that thread as soon as the output is open; a stop forgets it. The
+// caller never waits for the set-up, except GGSFree, and that only for a bounded time.
 class TMidiState {
  public:
-  explicit TMidiState(int32_t device) {
-    SilenceFluidSynthLog();
-    audio_ = std::make_unique<TAudioSubsystem>();
-    if (!audio_->Started()) {
-      Warn("no sound device", std::string("SDL audio: ") + SDL_GetError());
-      return;
-    }
-    if (!MakeSynth()) return;
-    OpenDevice(device);
-  }
+  explicit TMidiState(int32_t device) : device_(device) {}
 
   ~TMidiState() {
-    device_.Close();
+    output_.Close();
     playing_.reset();
     synth_.reset();
     settings_.reset();
@@ -285,7 +289,71 @@ class TMidiState {
   TMidiState(const TMidiState&) = delete;
   TMidiState& operator=(const TMidiState&) = delete;
 
-  bool Sounding() const { return device_.Id() != 0; }
+  // Sets up on the caller's thread.
+  void SetUpNow() {
+    MakeOutput(true);
+    Finish();
+  }
+
+  // Sets up on a thread of its own, which keeps Self alive while it runs. The output device is
+  // opened once a piece is first played: a story without music has no audio thread at all.
+  // Without a thread to be had (a process at its limits), the set-up runs here.
+  // Under an address-space limit it runs here as well: FluidSynth does not survive running out
+  // of memory halfway, and the room left for it can be judged only while nothing else loads.
+  static void SetUpInBackground(const std::shared_ptr<TMidiState>& self) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      self->SetUpNow();
+      return;
+    }
+    auto* keep = new std::shared_ptr<TMidiState>(self);
+    // A small stack: the set-up needs little, and an address-space limit counts all of it.
+    SDL_Thread* thread = SDL_CreateThreadWithStackSize(
+        [](void* data) {
+          std::unique_ptr<std::shared_ptr<TMidiState>> state(
+              static_cast<std::shared_ptr<TMidiState>*>(data));
+          try {
+            (*state)->MakeOutput(false);
+          } catch (...) {
+            // Out of memory halfway (an address-space limit): the music stays silent, as it
+            // would for a set-up on the caller's thread that the caller survives.
+          }
+          (*state)->Finish();
+          return 0;
+        },
+        "morvi-music", 512 * 1024, keep);
+    if (thread == nullptr) {
+      delete keep;
+      self->SetUpNow();
+      return;
+    }
+    self->thread_ = thread;
+  }
+
+  // Ends the set-up: waits at most Limit for it to finish, then for its thread, which then lets
+  // go of the state, so that the caller's reference is the last one. A set-up that has not
+  // finished by then is left to end by itself.
+  void EndSetUp(std::chrono::milliseconds limit) {
+    bool finished = false;
+    {
+      std::unique_lock<std::mutex> lock(setUpLock_);
+      cancelled_ = true;
+      setUpChanged_.notify_all();
+      finished = setUpChanged_.wait_for(lock, limit, [this] { return setUp_; });
+    }
+    if (thread_ == nullptr) return;
+    if (finished) {
+      SDL_WaitThread(thread_, nullptr);  // it has only to start a piece and return
+    } else {
+      SDL_DetachThread(thread_);
+    }
+    thread_ = nullptr;
+  }
+
+  bool Sounding() {
+    std::lock_guard<std::mutex> lock(setUpLock_);
+    return setUp_ && output_.Id() != 0;
+  }
   bool PieceLoaded() const { return piece_ != nullptr; }
 
   // The whole file is read and checked here, on the caller's thread, with no lock held: the
@@ -305,12 +373,51 @@ class TMidiState {
   }
 
   int32_t Play(bool loop) {
+    {
+      std::lock_guard<std::mutex> lock(setUpLock_);
+      if (!setUp_) {
+        // Played as soon as the output is open; the thread setting up is told to open it.
+        pending_.reset();
+        if (piece_) pending_ = TPending{piece_, pieceName_, loop};
+        wanted_ = true;
+        setUpChanged_.notify_all();
+        return piece_ ? kDone : kFailed;
+      }
+    }
+    return Start(piece_, pieceName_, loop);
+  }
+
+  int32_t Stop() {
+    {
+      std::lock_guard<std::mutex> lock(setUpLock_);
+      if (!setUp_) {
+        pending_.reset();
+        Counters.framesAtLastStop = Counters.framesRendered.load();
+        return kDone;
+      }
+    }
+    std::unique_ptr<TPlaying> old;
+    {
+      TDeviceLock lock(output_);
+      old = StopLocked();
+    }
+    return kDone;
+  }
+
+ private:
+  struct TPending {
+    std::shared_ptr<const TSmfPiece> piece;
+    std::string name;
+    bool loop = false;
+  };
+
+  int32_t Start(const std::shared_ptr<const TSmfPiece>& piece, const std::string& name, bool loop) {
     std::unique_ptr<TPlaying> next;
-    if (Sounding() && piece_) {
-      next.reset(new TPlaying{TSmfSequencer(piece_, loop, kSampleRate), Printable(pieceName_)});
+    if (output_.Id() != 0 && piece) {
+      next.reset(new TPlaying{TSmfSequencer(piece, loop, kSampleRate), Printable(name)});
     }
     {
-      TDeviceLock lock(device_);
+      TDeviceLock lock(output_);
       StopLocked();
       if (!next) return kFailed;
       // Every piece starts from the synthesizer's initial state, whatever played before it.
@@ -324,25 +431,46 @@ class TMidiState {
     return kDone;
   }
 
-  int32_t Stop() {
-    std::unique_ptr<TPlaying> old;
-    {
-      TDeviceLock lock(device_);
-      old = StopLocked();
+  // The set-up proper. OpenNow: open the output at once; otherwise once a piece is played.
+  void MakeOutput(bool openNow) {
+    SilenceFluidSynthLog();
+    audio_ = std::make_unique<TAudioSubsystem>();
+    if (!audio_->Started()) {
+      Warn("no sound device", std::string("SDL audio: ") + SDL_GetError());
+      return;
     }
-    return kDone;
+    if (!MakeSynth()) return;
+    if (!openNow) {
+      std::unique_lock<std::mutex> lock(setUpLock_);
+      setUpChanged_.wait(lock, [this] { return wanted_ || cancelled_; });
+      if (!wanted_) return;
+    }
+    OpenDevice(device_);
   }
 
- private:
+  // Starts what was played meanwhile and marks the set-up done. The lock is held throughout, so
+  // a play or stop that comes meanwhile waits for this one start and then acts on its own.
+  void Finish() {
+    std::lock_guard<std::mutex> lock(setUpLock_);
+    try {
+      if (pending_ && !cancelled_) Start(pending_->piece, pending_->name, pending_->loop);
+    } catch (...) {
+      // As above: without the memory to start the piece, it stays silent.
+    }
+    pending_.reset();
+    setUp_ = true;
+    setUpChanged_.notify_all();
+  }
+
   static void Render(void* userdata, Uint8* stream, int len) {
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuSeconds();
     auto* self = static_cast<TMidiState*>(userdata);
     auto* out = reinterpret_cast<float*>(stream);
     const int frames = len / static_cast<int>(2 * sizeof(float));
     // With no piece (none yet, or stopped: notes and effects already cut) the synthesizer would
     // only compute silence, which costs as much as music; a story without music pays nothing.
     if (self->playing_) {
+      const double cpuStart = ThreadCpuSeconds();  // a system call: only when there is music
       self->RenderPiece(out, frames);
       if (self->load_.Add(ThreadCpuSeconds() - cpuStart,
                           static_cast<double>(frames) / kSampleRate)) {
@@ -472,41 +600,69 @@ class TMidiState {
       Warn("cannot open sound device; music is silent", SDL_GetError());
       return;
     }
-    device_ = std::move(opened);
+    output_ = std::move(opened);
     Counters.sampleRate = kSampleRate;
-    SDL_PauseAudioDevice(device_.Id(), 0);
+    SDL_PauseAudioDevice(output_.Id(), 0);
   }
 
   // One line per cause and subject for as long as the library is set up; the player calls the
   // same things again and again and the log should not fill with repeats.
   void Warn(const std::string& cause, const std::string& subject) {
+    std::lock_guard<std::mutex> lock(warnLock_);
     if (!warned_.emplace(cause, subject).second) return;
     // The subject is a name from the story, and may hold control characters.
     const std::string line = cause + (subject.empty() ? "" : ": ") + subject;
     std::fprintf(stderr, "morvi: music: %s\n", Printable(line).c_str());
   }
 
+  std::mutex warnLock_;  // warnings come from the set-up's thread and the caller's
   std::set<std::pair<std::string, std::string>> warned_;
+  int32_t device_;  // which output to open
+  std::mutex setUpLock_;
+  std::condition_variable setUpChanged_;
+  bool setUp_ = false;               // finished, whatever came of it; what follows is set by then
+  bool wanted_ = false;              // a piece was played: the output is to be opened
+  bool cancelled_ = false;           // GGSFree came: open nothing more, start nothing
+  std::optional<TPending> pending_;  // played before the set-up had finished
+  SDL_Thread* thread_ = nullptr;     // the set-up's own thread, until GGSFree
   std::unique_ptr<TAudioSubsystem> audio_;
   FluidSettings settings_;
   FluidSynth synth_;
   std::unique_ptr<TPlaying> playing_;  // read and written by the callback, under the device lock
   TLimiter limiter_{kSampleRate};
   TRenderLoad load_;
-  TAudioDevice device_;
+  TAudioDevice output_;
   std::shared_ptr<const TSmfPiece> piece_;  // loaded, waiting for the next GGSPlay
   std::string pieceName_;
 };
 
-std::unique_ptr<TMidiState> State;
+std::shared_ptr<TMidiState> State;
+
+// How long GGSFree waits for a set-up that has not finished (a SoundFont on a slow or hung file
+// system) before it leaves the set-up's thread to end by itself.
+constexpr std::chrono::milliseconds kSetUpWait{2000};
 
 }  // namespace
+
+std::mutex& SdlAudioSubsystemLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 int32_t GGSSetDevice(int32_t device, int32_t /*reserved*/) {
   if (State) return kDone;
   Counters.Reset();
-  State = std::make_unique<TMidiState>(device);
+  State = std::make_shared<TMidiState>(device);
+  State->SetUpNow();
   return State->Sounding() ? kDone : kFailed;
+}
+
+int32_t GGSSetDeviceInBackground(int32_t device, int32_t /*reserved*/) {
+  if (State) return kDone;
+  Counters.Reset();
+  State = std::make_shared<TMidiState>(device);
+  TMidiState::SetUpInBackground(State);
+  return kDone;
 }
 
 int32_t GGSLoadFile(const char* fileName, int32_t /*key*/) {
@@ -526,12 +682,16 @@ int32_t GGSStop() {
 
 int32_t GGSFree() {
   if (!State) return kRefused;
+  // A set-up still under way after the wait ends by itself on its thread, which holds the state
+  // until then: the caller is not kept waiting on a SoundFont that never finishes loading.
+  State->EndSetUp(kSetUpWait);
   State.reset();
   return kDone;
 }
 
 const TMidiLibrary& MidiLibrary() {
-  static const TMidiLibrary library{&GGSSetDevice, &GGSLoadFile, &GGSPlay, &GGSStop, &GGSFree};
+  static const TMidiLibrary library{&GGSSetDeviceInBackground, &GGSLoadFile, &GGSPlay, &GGSStop,
+                                    &GGSFree};
   return library;
 }
 
