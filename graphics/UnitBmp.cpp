@@ -38,7 +38,7 @@ const std::vector<uint8_t>& ShadeTable() {
           uint8_t value = static_cast<uint8_t>(channel);
           // Numerators above the depth lie outside the band: those pixels stay as they are.
           if (numerator <= depth) ScaleChannel(value, numerator, depth);
-          values[((std::size_t(depth - kMinDepth) * (kMaxDepth + 1)) + numerator) * 256 +
+          values[(std::size_t(depth - kMinDepth) * (kMaxDepth + 1) + std::size_t(numerator)) * 256 +
                  std::size_t(channel)] = value;
         }
       }
@@ -165,7 +165,8 @@ void ApplyShade() {
       const int columnDepth = depths[static_cast<std::size_t>(x)];
       if (numerator >= columnDepth) continue;
       const uint8_t* scale =
-          table + ((std::size_t(columnDepth - kMinDepth) * (kMaxDepth + 1)) + numerator) * 256;
+          table +
+          (std::size_t(columnDepth - kMinDepth) * (kMaxDepth + 1) + std::size_t(numerator)) * 256;
       pixel[0] = scale[pixel[0]];
       pixel[1] = scale[pixel[1]];
       pixel[2] = scale[pixel[2]];

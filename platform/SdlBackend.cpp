@@ -273,8 +273,9 @@ void CopyToSurface(const TBitmap& image, const SDL_Rect& area, SDL_Surface* surf
       for (int column = 0; column < area.w; ++column, from += 3) {
         const Uint32 value = SDL_MapRGB(format, from[2], from[1], from[0]);
         for (int i = 0; i < scale; ++i) {
-          std::memcpy(first + (static_cast<std::size_t>(column) * scale + i) * bytes, &value,
-                      static_cast<std::size_t>(bytes));
+          const auto at =
+              static_cast<std::size_t>(column * scale + i) * static_cast<std::size_t>(bytes);
+          std::memcpy(first + at, &value, static_cast<std::size_t>(bytes));
         }
       }
     }
