@@ -502,7 +502,7 @@ TCheckResult CheckStory(std::ostream& out) {
                                "case matters"});
   }
   try {
-    TZelkScript script(kStoryFile, false);
+    TZelkScript script(kStoryFile, false, TStoryEncoding::Detected);
     if (const TScriptUnit* unit = script.CurrentUnit()) {
       std::vector<TDiagnostic> more = TChecker(*unit).Run();
       diagnostics.insert(diagnostics.end(), more.begin(), more.end());

@@ -105,7 +105,7 @@ TWalkResult WalkStory(std::ostream& out, int64_t maxSteps) {
   };
 
   try {
-    TZelkScript script("dat\\story.txt", false);
+    TZelkScript script("dat\\story.txt", false, TStoryEncoding::Detected);
     state.Script = &script;
     script.SetLinesPerPage(1);
     script.SetPageHandler(OnWalkPage);

@@ -14,7 +14,7 @@ void InitCommon(TZelkForm& Form) {
   platform::Randomize();
   StoryMidi = new TZelkMidi;
   StoryTimer = new TZelkTimer(Form);
-  StoryScript = new TZelkScript("dat\\story.txt", false);
+  StoryScript = new TZelkScript("dat\\story.txt", false, TStoryEncoding::Detected);
   StoryScript->SetLinesPerPage(1);
   // The reader's history and bookmarks see each page, piece and picture as the story's own
   // handlers show, play and load them.
