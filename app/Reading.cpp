@@ -14,14 +14,15 @@
 #include "app/BookmarkStore.h"
 #include "app/ReadingHistory.h"
 #include "app/UnitCommon.h"
+#include "graphics/StoryPicture.h"
 #include "graphics/UnitBmp.h"
 #include "platform/Application.h"
 #include "platform/Cp932.h"
-#include "platform/Printable.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Forms.h"
 #include "platform/Input.h"
+#include "platform/Printable.h"
 #include "platform/ShiftJis.h"
 #include "platform/TextFile.h"
 #include "shell/ZelkTimer.h"
@@ -302,7 +303,7 @@ TZelkBitmap* TReader::Picture(uint32_t picture) {
   auto bitmap = std::make_unique<TZelkBitmap>();
   const std::string& name = history_.Picture(picture).Name;
   try {
-    bitmap->LoadImage("dat\\" + name);
+    LoadStoryPicture(*bitmap, "dat\\" + name);
   } catch (const std::exception& error) {
     // Going back runs no command and reports nothing in a box; the scene lacks this picture.
     Say("going back: dat/" + Shown(name) +

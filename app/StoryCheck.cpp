@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/StoryFlow.h"
+#include "graphics/StoryPicture.h"
 #include "graphics/ZelkBmp.h"
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
@@ -28,7 +29,7 @@ constexpr int kTextHeight = 14;
 // Beyond this many pixels the width of a line is not measured further.
 constexpr int64_t kMeasuredRoom = 100 * kTextRoom;
 
-enum class TSeverity { Error, Warning };
+enum class TSeverity { Error, Warning, Note };
 
 struct TDiagnostic {
   int32_t Line;  // in the story file; 0 for the file as a whole
@@ -122,6 +123,7 @@ class TChecker {
     if (!font_.Valid()) {
       Warn(0, "no text font is available, so characters and widths of text are not checked");
     }
+    CheckEncoding();
     for (int32_t i = 0; i < lines; ++i) CheckLine(i);
     CheckDuplicateLabels();
     FollowTheStory();
@@ -139,12 +141,71 @@ class TChecker {
   void Warn(int32_t line, std::string text) {
     diagnostics_.push_back({line, TSeverity::Warning, std::move(text)});
   }
+  void Note(int32_t line, std::string text) {
+    diagnostics_.push_back({line, TSeverity::Note, std::move(text)});
+  }
+
+  bool Converted() const { return unit_.Encoding.Encoding != platform::TTextEncoding::ShiftJis; }
+
+  // The encoding the story was found in, and what of it cannot be shown.
+  void CheckEncoding() {
+    const platform::TEncodingFound& found = unit_.Encoding;
+    const std::string name = platform::EncodingName(found);
+    switch (found.Encoding) {
+      case platform::TTextEncoding::ShiftJis:
+        break;
+      case platform::TTextEncoding::Utf8:
+        Note(0, "the story is written in " + name +
+                    "; it is read converted to Shift-JIS (code page 932), line by line");
+        break;
+      case platform::TTextEncoding::Utf16Le:
+      case platform::TTextEncoding::Utf16Be:
+        Warn(0, "the story is written in " + name +
+                    "; morvi reads it, but players before it and most text tools (grep, diff) "
+                    "do not: save it as UTF-8");
+        break;
+    }
+    if (found.AlsoUtf8) {
+      Note(0,
+           "the story is valid both as Shift-JIS and as UTF-8, and is read as Shift-JIS; if it "
+           "was written as UTF-8, save it with a byte-order mark");
+    }
+    if (found.NearlyUtf8) {
+      Warn(static_cast<int32_t>(found.Utf8FailLine),
+           "the story reads as UTF-8 but for column " + std::to_string(found.Utf8FailColumn) +
+               " of this line (" + std::string(found.Utf8FailWhy) +
+               "), so all of it is read as Shift-JIS and shows garbled: mend that place, or save "
+               "the file with a byte-order mark");
+    }
+    for (const auto& [line, marks] : unit_.Marks) {
+      std::string text;
+      if (marks.Character != 0) {
+        text = "U+" + Hex(static_cast<unsigned>(marks.Character), 4) + " (" + marks.Bytes +
+               ") in column " + std::to_string(marks.Column) +
+               " has no Shift-JIS form; it shows as a replacement mark";
+      } else {
+        std::string bytes;
+        for (const char c : marks.Bytes) {
+          bytes += (bytes.empty() ? "0x" : " 0x") + Hex(static_cast<unsigned char>(c), 2);
+        }
+        const bool one = marks.Bytes.size() == 1;
+        text = (one ? "byte " : "bytes ") + bytes + " in column " + std::to_string(marks.Column) +
+               (one ? " is" : " are") + " no character of " + name + " (" + std::string(marks.Why) +
+               "); " + (one ? "it shows" : "they show") + " as a replacement mark";
+      }
+      if (marks.Count > 1) {
+        text += "; so do " + std::to_string(marks.Count - 1) + " more on this line";
+      }
+      Warn(line, text);
+    }
+  }
 
   void CheckLine(int32_t index) {
     const std::string& line = Stored(index);
     const int32_t at = LineOf(index);
     TStringDynArray tokens;
-    CheckBytes(at, line);
+    // In a converted story the only bytes that are no Shift-JIS are its marks, said above.
+    if (!Converted()) CheckBytes(at, line);
     switch (KindOfLine(line, tokens)) {
       case TLineKind::Goto:
         CheckGoto(at, tokens);
@@ -241,11 +302,16 @@ class TChecker {
     }
     // Each file is read once; the picture's reading also depends on the name's ending.
     const std::string key = (picture ? "p" : "m") + std::string(1, IsJpegName(name)) + found.Path;
-    auto cached = problems_.find(key);
-    if (cached == problems_.end()) {
-      cached = problems_.emplace(key, picture ? PictureProblem(path) : MidiProblem(path)).first;
+    auto cached = findings_.find(key);
+    if (cached == findings_.end()) {
+      cached = findings_.emplace(key, picture ? ReadPicture(path) : ReadMidi(path)).first;
     }
-    if (!cached->second.empty()) Error(at, cached->second);
+    const TFileFinding& finding = cached->second;
+    if (!finding.Problem.empty()) Error(at, finding.Problem);
+    if (!finding.Note.empty()) Note(at, finding.Note);
+    if (picture && finding.Problem.empty()) {
+      pictureSizes_[at] = {finding.Width, finding.Height};
+    }
   }
 
   // The engine reads names ending in ".jpg" or ".jpeg", exactly so, as JPEG.
@@ -256,20 +322,39 @@ class TChecker {
     return ends(".jpg") || ends(".jpeg") ? 'j' : 'b';
   }
 
-  static std::string PictureProblem(const std::string& path) {
+  // What reading a file found: its problem (empty when it reads), a note about it, and for a
+  // picture its size.
+  struct TFileFinding {
+    std::string Problem;
+    std::string Note;
+    int Width = 0;
+    int Height = 0;
+  };
+
+  static TFileFinding ReadPicture(const std::string& path) {
+    TFileFinding finding;
     try {
       TZelkBitmap picture;
-      picture.LoadImage(path);
-      return "";
+      const TPictureRead read = LoadStoryPicture(picture, path);
+      finding.Width = picture.Width();
+      finding.Height = picture.Height();
+      if (read.ByContent) {
+        const bool jpegName = IsJpegName(path) == 'j';
+        finding.Note = ShownName(path) + " is a " + platform::KindName(read.Kind) +
+                       " picture, but by its name it would be read as " +
+                       (jpegName ? "a JPEG" : "a Windows bitmap") +
+                       "; morvi reads it by its content, a player that trusts the name would "
+                       "refuse it";
+      }
     } catch (const std::exception& error) {
-      // The loader's message already explains a JPEG ending in other letter case.
-      return Utf8(error.what());
+      finding.Problem = Utf8(error.what());
     }
+    return finding;
   }
 
-  static std::string MidiProblem(const std::string& path) {
+  static TFileFinding ReadMidi(const std::string& path) {
     const std::string problem = platform::MidiFileProblem(path);
-    return problem.empty() ? "" : ShownName(path) + ": " + problem;
+    return {problem.empty() ? "" : ShownName(path) + ": " + problem, "", 0, 0};
   }
 
   void CheckText(int32_t at, const std::string& line) {
@@ -466,7 +551,9 @@ class TChecker {
   const TScriptUnit& unit_;
   platform::TTextFont font_;
   std::vector<TDiagnostic> diagnostics_;
-  std::map<std::string, std::string> problems_;  // per file read: its problem, or ""
+  std::map<std::string, TFileFinding> findings_;  // per file read
+  // The size of the picture each #image line loads (by source line), where it loads.
+  std::map<int32_t, std::pair<int, int>> pictureSizes_;
 };
 
 // Removes "Story:" with a line number and ": ", or "Story: ", from the front of a report and
@@ -535,9 +622,11 @@ TCheckResult CheckStory(std::ostream& out) {
     if (d.Severity == TSeverity::Error) {
       out << ": error: ";
       ++result.Errors;
-    } else {
+    } else if (d.Severity == TSeverity::Warning) {
       out << ": warning: ";
       ++result.Warnings;
+    } else {
+      out << ": note: ";
     }
     // Names, labels and lines come from the story: their control characters are escaped.
     out << platform::Printable(d.Text) << '\n';

@@ -1,4 +1,5 @@
-// Picture bytes -> LoadImage, once under a JPEG name and once under a bitmap name.
+// Picture bytes -> the story's picture loader (LoadImage by the name, then the content), under a
+// JPEG name, a bitmap name and a TGA name (TGA is known by its name alone).
 //
 // A picture that cannot be read raises an error, which is expected; a finding is a crash, a
 // hang, a leak, an allocation beyond the memory limit, an error of a kind nobody should throw,
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "fuzz/FuzzCommon.h"
+#include "graphics/StoryPicture.h"
 #include "graphics/ZelkBmp.h"
 #include "platform/Errors.h"
 
@@ -31,7 +33,7 @@ void Load(const std::string& path) {
   TZelkBitmap bitmap;
   bitmap.ResizeFill(kWidth, kHeight, TPixel{1, 2, 3});
   try {
-    bitmap.LoadImage(path);
+    LoadStoryPicture(bitmap, path);
   } catch (const platform::EGraphicError& error) {
     FUZZ_CHECK(std::string(error.what()).find(path) != std::string::npos);
     FUZZ_CHECK(bitmap.Width() == kWidth && bitmap.Height() == kHeight);
@@ -53,5 +55,6 @@ void Load(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Load(fuzz::TScratchFolder::Write("x.jpg", data, size));
   Load(fuzz::TScratchFolder::Write("x.bmp", data, size));
+  Load(fuzz::TScratchFolder::Write("x.tga", data, size));
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "graphics/UnitBmp.h"
 
+#include "graphics/StoryPicture.h"
 #include "platform/Errors.h"
 #include "platform/Random.h"
 
@@ -76,5 +77,6 @@ void OnTextPage(TStringDynArray Page) {
 
 void OnImageCommand(TStringDynArray Tokens) {
   if (Tokens.size() < 2) throw platform::ERangeError("#image needs a file name");
-  ImageBitmap->LoadImage("dat\\" + Tokens[1]);
+  // By its name, or failing that by its content (StoryPicture.h).
+  LoadStoryPicture(*ImageBitmap, "dat\\" + Tokens[1]);
 }

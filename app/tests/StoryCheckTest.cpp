@@ -100,10 +100,12 @@ TEST_F(StoryCheckTest, ReportsEachProblemWhereItIs) {
        "dat/story.txt:3: warning: dat/BG.bmp exists only as dat/bg.bmp, in other letter case: "
        "found here, but not on systems where case matters\n"
        "dat/story.txt:4: error: \"dat/bad.jpg\" is not a readable JPEG picture: Not a JPEG "
-       "file: starts with 0x6e 0x6f\n"
+       "file: starts with 0x6e 0x6f; nor is it a picture of another kind (it seems to be text); "
+       "pictures morvi reads, whatever their names: BMP, JPEG, PNG, GIF, WebP, TGA, TIFF, QOI, "
+       "PCX and PNM\n"
        "dat/story.txt:5: error: \"dat/up.JPG\" is not a readable bitmap: File is not a Windows "
-       "BMP file (only names ending in .jpg or .jpeg in small letters are read as JPEG; this "
-       "one is read as a Windows bitmap)\n"
+       "BMP file; nor is it a picture of another kind (it seems to be text); pictures morvi "
+       "reads, whatever their names: BMP, JPEG, PNG, GIF, WebP, TGA, TIFF, QOI, PCX and PNM\n"
        "dat/story.txt:6: error: dat/noise.mid: not a Standard MIDI File\n"
        "5 errors, 1 warning\n",
        5},
