@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,10 +20,14 @@
 #include "platform/Printable.h"
 #include "platform/ShiftJis.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 
 namespace {
 
 constexpr const char* kStoryFile = "dat\\story.txt";
+// The frame pictures are shown in.
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 280;
 // Text is written from x = 15 in a frame 320 pixels wide, 14 pixels high and italic.
 constexpr int kTextRoom = 320 - 15;
 constexpr int kTextHeight = 14;
@@ -110,6 +115,73 @@ bool LooksAbsolute(const std::string& name) {
   const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   return name.size() >= 3 && letter(name[0]) && name[1] == ':' &&
          (name[2] == '\\' || name[2] == '/');
+}
+
+// Words of other engines' scripts that authors bring along, with what this player has instead.
+struct TForeignWord {
+  const char* Word;
+  const char* Hint;
+};
+constexpr TForeignWord kForeignWords[] = {
+    {"#music", "; for music write #midi"},
+    {"#bgm", "; for music write #midi"},
+    {"#mus", "; for music write #midi"},
+    {"#play", "; for music write #midi"},
+    {"#playbgm", "; for music write #midi"},
+    {"#stop", "; #midi alone stops the music"},
+    {"#stopbgm", "; #midi alone stops the music"},
+    {"#bgmstop", "; #midi alone stops the music"},
+    {"#img", "; for a picture write #image"},
+    {"#pic", "; for a picture write #image"},
+    {"#picture", "; for a picture write #image"},
+    {"#bg", "; for a picture write #image"},
+    {"#cg", "; for a picture write #image"},
+    {"#show", "; for a picture write #image"},
+    {"#scene", "; for a picture write #image"},
+    {"#jump", "; to jump write #goto @label"},
+    {"#jmp", "; to jump write #goto @label"},
+    {"#call", "; to jump write #goto @label"},
+    {"#label", "; a label is a line that begins with @, as @start"},
+    {"#exit", "; to end the story write #end"},
+    {"#quit", "; to end the story write #end"},
+    {"#return", "; to end the story write #end"},
+    {"#wait", ""},
+    {"#delay", ""},
+    {"#se", ""},
+    {"#sound", ""},
+    {"#voice", ""},
+    {"#if", ""},
+    {"#set", ""},
+    {"#select", ""},
+    {"#choice", ""},
+    {"#menu", ""},
+    {"#title", ""},
+    {"#clear", ""},
+    {"#cls", ""},
+};
+
+const TForeignWord* ForeignCommand(const std::string& folded) {
+  for (const TForeignWord& word : kForeignWords) {
+    if (folded == word.Word) return &word;
+  }
+  return nullptr;
+}
+
+// Edits (a letter left out, added, changed, or two neighbours swapped) from A to B.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
 }
 
 class TChecker {
@@ -206,6 +278,7 @@ class TChecker {
     TStringDynArray tokens;
     // In a converted story the only bytes that are no Shift-JIS are its marks, said above.
     if (!Converted()) CheckBytes(at, line);
+    CheckCutAddress(at, line);
     switch (KindOfLine(line, tokens)) {
       case TLineKind::Goto:
         CheckGoto(at, tokens);
@@ -215,13 +288,18 @@ class TChecker {
           Error(at, Utf8(tokens[0]) + " needs a file name, e.g. #image bg.jpg");
         } else {
           CheckFile(at, tokens[1], true);
+          CheckFurtherWords(at, tokens);
         }
         break;
       case TLineKind::Midi:
         // A bare #midi is no mistake: it stops the music.
-        if (tokens.size() >= 2) CheckFile(at, tokens[1], false);
+        if (tokens.size() >= 2) {
+          CheckFile(at, tokens[1], false);
+          CheckFurtherWords(at, tokens);
+        }
         break;
       case TLineKind::Text:
+        CheckCommandLikeWord(at, tokens);
         CheckText(at, line);
         break;
       default:
@@ -245,6 +323,85 @@ class TChecker {
       }
       return true;
     });
+  }
+
+  // A text line whose first word looks like a command: a typing error of one of this
+  // program's, or a word of another engine's scripts. Either way the line is shown as text.
+  void CheckCommandLikeWord(int32_t at, const TStringDynArray& tokens) {
+    const std::string& word = tokens.front();
+    if (word.size() < 2 || word.front() != '#') return;
+    std::string folded = "#";
+    for (const char c : word.substr(1)) {
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return;
+      folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    const std::string shown = Utf8(word);
+    if (const TForeignWord* foreign = ForeignCommand(folded)) {
+      Warn(at, shown +
+                   " is no command of this player but of other engines' scripts, so this "
+                   "line is shown as text" +
+                   foreign->Hint);
+      return;
+    }
+    const char* nearest = nullptr;
+    std::size_t distance = 3;  // no more than two edits away
+    for (const char* command : {"#end", "#goto", "#image", "#midi"}) {
+      const std::size_t edits = EditDistance(folded, command);
+      if (edits < distance) {
+        nearest = command;
+        distance = edits;
+      }
+    }
+    if (nearest != nullptr) {
+      Warn(at,
+           shown + " is no command, so this line is shown as text; did you mean " + nearest + "?");
+    }
+  }
+
+  // A name ends at the first blank; what follows it on the line is not read.
+  void CheckFurtherWords(int32_t at, const TStringDynArray& tokens) {
+    if (tokens.size() < 3) return;
+    std::string rest;
+    for (std::size_t i = 2; i < tokens.size(); ++i) rest += (rest.empty() ? "" : " ") + tokens[i];
+    Warn(at, "a name ends at its first blank, so this line names " +
+                 ShownName("dat\\" + tokens[1]) + " and \"" + Utf8(rest) +
+                 "\" is not read (a file whose name holds blanks must be renamed)");
+  }
+
+  // "//" starts a comment anywhere, the "//" of a web address too.
+  void CheckCutAddress(int32_t at, const std::string& line) {
+    std::string tail;
+    for (std::size_t i = line.size() - std::min<std::size_t>(line.size(), 6); i < line.size();
+         ++i) {
+      tail += static_cast<char>(line[i] >= 'A' && line[i] <= 'Z' ? line[i] + 32 : line[i]);
+    }
+    for (const char* scheme : {"http:", "https:", "ftp:"}) {
+      if (!tail.ends_with(scheme) || !CommentCutAt(at)) continue;
+      Warn(at, "the \"//\" after " + std::string(scheme) +
+                   " starts a comment, so the line ends there and shows as \"" + Utf8(line) +
+                   "\" (no line can hold //: write the address without " + scheme + "//)");
+      return;
+    }
+  }
+
+  // Whether a comment was cut off line Line of the file, as the file holds it.
+  bool CommentCutAt(int32_t line) {
+    if (!rawLines_) {
+      rawLines_.emplace();
+      try {
+        platform::TTextFileReader file(kStoryFile);
+        file.DetectEncoding();
+        std::string text;
+        while (file.ReadLine(text)) rawLines_->push_back(text);
+      } catch (const std::exception&) {
+        // Read moments ago; if it cannot be read now, nothing is said of comments.
+      }
+    }
+    const auto index = static_cast<std::size_t>(line - 1);
+    if (index >= rawLines_->size()) return false;
+    TStringDynArray pieces;
+    Split((*rawLines_)[index], "//", pieces);
+    return pieces.size() > 1;
   }
 
   void CheckGoto(int32_t at, const TStringDynArray& tokens) {
@@ -449,10 +606,13 @@ class TChecker {
     int32_t position = 0;
     TStringDynArray tokens;
     bool ended = false;
+    int32_t drawn = -1;  // the #image line whose picture is on screen
     while (!ended && !started[static_cast<std::size_t>(std::min(position, count))]) {
       started[static_cast<std::size_t>(std::min(position, count))] = true;
       ++click;
       int32_t lastJump = -1;
+      // Of the pictures a click loads only the last reaches the screen, drawn with its line.
+      int32_t loaded = -1;
       for (;;) {
         if (position >= count) {
           ended = true;
@@ -491,15 +651,50 @@ class TChecker {
           position = target;
           continue;
         }
+        if (kind == TLineKind::Image && pictureSizes_.count(LineOf(index)) != 0) loaded = index;
         if (kind == TLineKind::Text) {
           ++shown;
           break;
         }
       }
+      if (loaded >= 0) {
+        if (drawn >= 0) CheckPictureOrder(drawn, loaded);
+        drawn = loaded;
+      }
     }
 
     if (shown == 0) Warn(0, "no line of text is ever shown: the story ends before its first");
     ReportUnreached(reached);
+  }
+
+  // Pictures are drawn at the top-left over what was there: a smaller picture leaves the larger
+  // one before it visible around it, where the frame shows it.
+  void CheckPictureOrder(int32_t before, int32_t after) {
+    const int32_t line = LineOf(after);
+    if (!orderReported_.insert(line).second) return;
+    const auto [oldWidth, oldHeight] = pictureSizes_.at(LineOf(before));
+    const auto [newWidth, newHeight] = pictureSizes_.at(line);
+    const int oldRight = std::min(oldWidth, kFrameWidth);
+    const int oldBottom = std::min(oldHeight, kFrameHeight);
+    std::vector<std::string> parts;
+    if (oldRight > newWidth) {
+      parts.push_back("columns " + std::to_string(newWidth) + " to " +
+                      std::to_string(oldRight - 1));
+    }
+    if (oldBottom > newHeight) {
+      parts.push_back("rows " + std::to_string(newHeight) + " to " + std::to_string(oldBottom - 1));
+    }
+    if (parts.empty()) return;
+    TStringDynArray tokens;
+    KindOfLine(Stored(before), tokens);
+    const std::string old = ShownName("dat\\" + tokens[1]);
+    KindOfLine(Stored(after), tokens);
+    Warn(line, ShownName("dat\\" + tokens[1]) + " (" + std::to_string(newWidth) + " x " +
+                   std::to_string(newHeight) + ") is drawn over " + old + " (" +
+                   std::to_string(oldWidth) + " x " + std::to_string(oldHeight) + ", line " +
+                   std::to_string(LineOf(before)) + "), which stays visible around it in " +
+                   (parts.size() == 1 ? parts[0] : parts[0] + " and " + parts[1]) +
+                   " (pictures are drawn at the top left over the one before)");
   }
 
   void ReportUnreached(const std::vector<bool>& reached) {
@@ -551,7 +746,9 @@ class TChecker {
   const TScriptUnit& unit_;
   platform::TTextFont font_;
   std::vector<TDiagnostic> diagnostics_;
-  std::map<std::string, TFileFinding> findings_;  // per file read
+  std::map<std::string, TFileFinding> findings_;      // per file read
+  std::optional<std::vector<std::string>> rawLines_;  // the file's lines, comments and all
+  std::set<int32_t> orderReported_;  // #image lines said to leave an older picture visible
   // The size of the picture each #image line loads (by source line), where it loads.
   std::map<int32_t, std::pair<int, int>> pictureSizes_;
 };
