@@ -16,6 +16,7 @@
 #include "app/DemoStory.h"
 #include "app/Reading.h"
 #include "app/StoryCheck.h"
+#include "app/StoryFolder.h"
 #include "app/StoryWalk.h"
 #include "app/TextTrace.h"
 #include "app/UnitCommon.h"
@@ -94,7 +95,19 @@ int main(int argc, char** argv) {
   // Every name the story uses is relative to its folder, so the player starts there.
   if (!options.Folder.empty()) {
     std::error_code error;
-    std::filesystem::current_path(options.Folder, error);
+    // The story folder, its dat folder or its story file name the story alike (a file manager
+    // hands over the file it was opened on).
+    std::filesystem::path folder = options.Folder;
+    if (const auto story = StoryFolderOf(folder)) {
+      folder = *story;
+    } else if (std::filesystem::exists(folder, error) &&
+               !std::filesystem::is_directory(folder, error)) {
+      std::cerr << "morvi: '" << platform::Printable(options.Folder)
+                << "' is no story: name a story folder (one that holds dat/story.txt), its dat "
+                   "folder or its dat/story.txt\nTry 'morvi --help' for more information.\n";
+      return 2;
+    }
+    std::filesystem::current_path(folder, error);
     if (error) {
       std::cerr << "morvi: cannot open the story folder '" << platform::Printable(options.Folder)
                 << "': " << error.message() << '\n';

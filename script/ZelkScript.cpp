@@ -40,7 +40,8 @@ std::string NoStoryMessage(const std::string& fileName) {
   if (const std::string what = platform::DescribeNonFile(native); !what.empty()) {
     return shown + ": the story file " + what + " (in " + folder + ")";
   }
-  return shown + ": the story file was not found in " + folder;
+  return shown + ": the story file was not found in " + folder +
+         " (a story folder holds its story as dat/story.txt)";
 }
 
 // A character with its case folded, for IsCommand. One-byte characters keep their byte; two-byte

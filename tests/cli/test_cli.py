@@ -158,6 +158,35 @@ class CommandLine(unittest.TestCase):
                 self.assertNotIn("demo", out + err, args)
                 self.assertEqual(code, 1, args)
 
+    def test_the_folder_argument_names_a_story_three_ways(self):
+        # The story folder, its dat folder and its story file (as a file manager hands it over)
+        # check and walk the same story.
+        demo = os.path.join(SOURCE, "demo")
+        expected = run("--walk", demo)
+        for path in (os.path.join(demo, "dat"), os.path.join(demo, "dat", "story.txt"),
+                     os.path.join(demo, "dat", "..", "dat", "story.txt")):
+            with self.subTest(path=path):
+                self.assertEqual(run("--walk", path), expected)
+                self.assertEqual(run("--check", path)[:2],
+                                 (0, "dat/story.txt: no problems found\n"))
+        with tempfile.TemporaryDirectory() as folder:
+            # A file that is no story, and a folder that holds none, say what a story looks like.
+            notes = os.path.join(folder, "notes.txt")
+            with open(notes, "w") as f:
+                f.write("not a story\n")
+            code, out, err = run("--check", notes)
+            self.assertEqual((code, out), (2, ""))
+            self.assertEqual(err, f"morvi: '{notes}' is no story: name a story folder (one that "
+                                  "holds dat/story.txt), its dat folder or its dat/story.txt\n"
+                                  "Try 'morvi --help' for more information.\n")
+            os.makedirs(os.path.join(folder, "empty", "dat"))
+            code, out, _ = run("--walk", os.path.join(folder, "empty", "dat"))
+            self.assertEqual(code, 1)
+            self.assertEqual(out, "error: dat/story.txt: the story file was not found in "
+                                  f"{os.path.realpath(os.path.join(folder, 'empty', 'dat'))} (a "
+                                  "story folder holds its story as dat/story.txt)\n"
+                                  "(the player does not start)\n")
+
     def test_folder_that_does_not_exist(self):
         code, out, err = run("--check", "/nonexistent/story")
         self.assertEqual(code, 2)
@@ -358,7 +387,8 @@ class Walk(unittest.TestCase):
             code, out, _ = run("--walk", folder)
             self.assertEqual(code, 1)
             self.assertEqual(out, f"error: dat/story.txt: the story file was not found in "
-                                  f"{os.path.realpath(folder)}\n(the player does not start)\n")
+                                  f"{os.path.realpath(folder)} (a story folder holds its story "
+                                  f"as dat/story.txt)\n(the player does not start)\n")
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("import"),
