@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/StoryFlow.h"
+#include "app/StoryPlace.h"
 #include "graphics/StoryPicture.h"
 #include "graphics/ZelkBmp.h"
 #include "platform/Cp932.h"
@@ -189,7 +190,9 @@ class TChecker {
   explicit TChecker(const TScriptUnit& unit)
       : unit_(unit), font_(kTextHeight, platform::fsItalic) {}
 
-  std::vector<TDiagnostic> Run() {
+  // From: the index of the line --from starts reading at, when it is given. Then only what a
+  // reading from there meets is reported: the lines it reaches, and the story file as a whole.
+  std::vector<TDiagnostic> Run(std::optional<int32_t> from = std::nullopt) {
     // The stored copy of the last line (the last slot) is no line of the file.
     const int32_t lines = unit_.Count - 1;
     if (!font_.Valid()) {
@@ -198,8 +201,23 @@ class TChecker {
     CheckEncoding();
     for (int32_t i = 0; i < lines; ++i) CheckLine(i);
     CheckDuplicateLabels();
-    FollowTheStory();
-    return std::move(diagnostics_);
+    if (!from) {
+      FollowTheStory(0, -1);
+      return std::move(diagnostics_);
+    }
+    const TPlaceState state = StateAt(unit_, *from);
+    const std::vector<bool> reached =
+        FollowTheStory(*from, state.Pictures.empty() ? -1 : state.Pictures.back());
+    std::vector<TDiagnostic> kept;
+    for (TDiagnostic& d : diagnostics_) {
+      if (d.Line == 0 || (d.Line <= lines && reached[static_cast<std::size_t>(d.Line - 1)])) {
+        kept.push_back(std::move(d));
+      }
+    }
+    kept.push_back({0, TSeverity::Note,
+                    "checked as read from line " + std::to_string(LineOf(*from)) +
+                        ": what a reading from there does not meet is not reported"});
+    return kept;
   }
 
  private:
@@ -595,7 +613,10 @@ class TChecker {
   // line has exactly one successor, so the path is found by reading on from the first line;
   // a click starts reading where the previous one stopped, and when a click starts where an
   // earlier one did, the story has come round and nothing new follows.
-  void FollowTheStory() {
+  // From Start (0: the story's beginning) with the picture of the #image line Drawn on screen
+  // (-1: none). Returns which lines were reached; from the beginning it also reports those no
+  // path reaches.
+  std::vector<bool> FollowTheStory(int32_t start, int32_t drawn) {
     const int32_t count = unit_.Count;
     std::vector<bool> reached(static_cast<std::size_t>(count), false);
     std::vector<bool> started(static_cast<std::size_t>(count) + 1, false);
@@ -603,10 +624,9 @@ class TChecker {
     std::vector<bool> loopReported(static_cast<std::size_t>(count), false);
     uint32_t click = 0;
     int shown = 0;
-    int32_t position = 0;
+    int32_t position = start;
     TStringDynArray tokens;
     bool ended = false;
-    int32_t drawn = -1;  // the #image line whose picture is on screen
     while (!ended && !started[static_cast<std::size_t>(std::min(position, count))]) {
       started[static_cast<std::size_t>(std::min(position, count))] = true;
       ++click;
@@ -664,7 +684,8 @@ class TChecker {
     }
 
     if (shown == 0) Warn(0, "no line of text is ever shown: the story ends before its first");
-    ReportUnreached(reached);
+    if (start == 0) ReportUnreached(reached);
+    return reached;
   }
 
   // Pictures are drawn at the top-left over what was there: a smaller picture leaves the larger
@@ -773,7 +794,7 @@ int32_t TakePlace(const std::string& story, std::string& text) {
 
 }  // namespace
 
-TCheckResult CheckStory(std::ostream& out) {
+TCheckResult CheckStory(std::ostream& out, const std::optional<TFromPlace>& from) {
   const std::string story = ShownName(kStoryFile);
   // Every folder is listed once, however many names the story looks up in it.
   platform::TFolderListingCache listings;
@@ -788,7 +809,9 @@ TCheckResult CheckStory(std::ostream& out) {
   try {
     TZelkScript script(kStoryFile, false, TStoryEncoding::Detected);
     if (const TScriptUnit* unit = script.CurrentUnit()) {
-      std::vector<TDiagnostic> more = TChecker(*unit).Run();
+      std::optional<int32_t> start;
+      if (from) start = IndexOfPlace(*unit, *from);
+      std::vector<TDiagnostic> more = TChecker(*unit).Run(start);
       diagnostics.insert(diagnostics.end(), more.begin(), more.end());
     } else {
       // Something that is there but is no file is named for what it is.
@@ -797,6 +820,8 @@ TCheckResult CheckStory(std::ostream& out) {
                              notAFile.empty() ? "no story here: the file does not exist"
                                               : "no story here: " + story + " " + Utf8(notAFile)});
     }
+  } catch (const EPlaceError& error) {
+    diagnostics.push_back({0, TSeverity::Error, error.what()});  // UTF-8 already
   } catch (const platform::ERangeError&) {
     // The only range error of loading: a story longer than the line store.
     diagnostics.push_back({TScriptUnit::Slots, TSeverity::Error,

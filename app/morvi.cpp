@@ -12,11 +12,13 @@
 #include <system_error>
 #include <vector>
 
+#include "app/AuthorLoop.h"
 #include "app/CommandLine.h"
 #include "app/DemoStory.h"
 #include "app/Reading.h"
 #include "app/StoryCheck.h"
 #include "app/StoryFolder.h"
+#include "app/StoryPlace.h"
 #include "app/StoryWalk.h"
 #include "app/TextTrace.h"
 #include "app/UnitCommon.h"
@@ -115,15 +117,26 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (options.Mode == TRunMode::Check) return buffer.Finish(CheckStory(out).Errors > 0 ? 1 : 0);
+  // A --from that names no line of the story is a command line that cannot be followed.
+  if (options.From) {
+    if (const std::string problem = PlaceProblem(*options.From); !problem.empty()) {
+      std::cerr << "morvi: " << platform::Printable(problem) << '\n';
+      return 2;
+    }
+  }
+
+  if (options.Mode == TRunMode::Check) {
+    return buffer.Finish(CheckStory(out, options.From).Errors > 0 ? 1 : 0);
+  }
   if (options.Mode == TRunMode::Walk) {
-    return buffer.Finish(WalkStory(out, options.Steps).Errors > 0 ? 1 : 0);
+    return buffer.Finish(WalkStory(out, options.Steps, options.From).Errors > 0 ? 1 : 0);
   }
 
   using platform::Application;
   TraceText = options.Trace;
   Application.Initialize(options.Scale);
   PrepareReading(options);
+  PrepareAuthorLoop(options);
   Application.Title = "morvi";
   Application.CreateForm(FormMain);
   const int status = Application.Run();
