@@ -506,6 +506,33 @@ class TChecker {
     int Height = 0;
   };
 
+  // ".JPG" of "dat\\photo.JPG"; empty when the last part of the name has no dot.
+  static std::string NameEnding(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t part = path.find_last_of("\\/");
+    if (dot == std::string::npos || (part != std::string::npos && dot < part)) return "";
+    return path.substr(dot);
+  }
+
+  // The kind of picture a name's ending stands for, in any case of letters.
+  static platform::TPictureKind KindOfEnding(const std::string& ending) {
+    std::string folded;
+    for (const char c : ending) folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    using platform::TPictureKind;
+    const std::pair<const char*, TPictureKind> kinds[] = {
+        {".bmp", TPictureKind::Bmp},   {".dib", TPictureKind::Bmp},   {".jpg", TPictureKind::Jpeg},
+        {".jpeg", TPictureKind::Jpeg}, {".jpe", TPictureKind::Jpeg},  {".png", TPictureKind::Png},
+        {".gif", TPictureKind::Gif},   {".webp", TPictureKind::WebP}, {".tif", TPictureKind::Tiff},
+        {".tiff", TPictureKind::Tiff}, {".qoi", TPictureKind::Qoi},   {".pcx", TPictureKind::Pcx},
+        {".ppm", TPictureKind::Pnm},   {".pgm", TPictureKind::Pnm},   {".pbm", TPictureKind::Pnm},
+        {".pnm", TPictureKind::Pnm},
+    };
+    for (const auto& [name, kind] : kinds) {
+      if (folded == name) return kind;
+    }
+    return TPictureKind::Unknown;
+  }
+
   static TFileFinding ReadPicture(const std::string& path) {
     TFileFinding finding;
     try {
@@ -513,13 +540,13 @@ class TChecker {
       const TPictureRead read = LoadStoryPicture(picture, path);
       finding.Width = picture.Width();
       finding.Height = picture.Height();
-      if (read.ByContent) {
-        const bool jpegName = IsJpegName(path) == 'j';
+      const std::string ending = NameEnding(path);
+      const platform::TPictureKind named = KindOfEnding(ending);
+      if (read.ByContent && named != platform::TPictureKind::Unknown && named != read.Kind) {
         finding.Note = ShownName(path) + " is a " + platform::KindName(read.Kind) +
-                       " picture, but by its name it would be read as " +
-                       (jpegName ? "a JPEG" : "a Windows bitmap") +
+                       " picture, though its name ends in " + ending +
                        "; morvi reads it by its content, a player that trusts the name would "
-                       "refuse it";
+                       "not";
       }
     } catch (const std::exception& error) {
       finding.Problem = Utf8(error.what());

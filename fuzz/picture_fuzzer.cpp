@@ -1,5 +1,6 @@
 // Picture bytes -> the story's picture loader (LoadImage by the name, then the content), under a
-// JPEG name, a bitmap name and a TGA name (TGA is known by its name alone).
+// JPEG name, a bitmap name and, for bytes of no kind known by content, a TGA name (TGA is known
+// by its name alone).
 //
 // A picture that cannot be read raises an error, which is expected; a finding is a crash, a
 // hang, a leak, an allocation beyond the memory limit, an error of a kind nobody should throw,
@@ -15,6 +16,7 @@
 #include "graphics/StoryPicture.h"
 #include "graphics/ZelkBmp.h"
 #include "platform/Errors.h"
+#include "platform/PictureContent.h"
 
 namespace {
 
@@ -55,6 +57,9 @@ void Load(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Load(fuzz::TScratchFolder::Write("x.jpg", data, size));
   Load(fuzz::TScratchFolder::Write("x.bmp", data, size));
-  Load(fuzz::TScratchFolder::Write("x.tga", data, size));
+  // A TGA name matters only to bytes of no other kind; the rest would be decoded a third time.
+  if (platform::SniffPicture({data, size}, "x.bmp").Kind == platform::TPictureKind::Unknown) {
+    Load(fuzz::TScratchFolder::Write("x.tga", data, size));
+  }
   return 0;
 }

@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "platform/Cp932.h"
+#include "platform/PngFile.h"
 #include "platform/tests/OtherPictureFixtures.h"
 #include "platform/tests/PictureFixtures.h"
 #include "platform/tests/SmfWriter.h"
@@ -390,6 +392,15 @@ std::string Sjis(const std::string& utf8) {
   return platform::Utf8ToCp932(utf8);
 }
 
+// A PNG of Width x Height, written by the platform's own writer.
+std::vector<uint8_t> Png(int width, int height) {
+  fixtures::TScratchFolder folder;
+  platform::TBitmap bitmap;
+  bitmap.SetSize(width, height);
+  platform::SavePngFile(bitmap, folder.File("x.png"));
+  return fixtures::ReadFile(folder.File("x.png"));
+}
+
 std::vector<uint8_t> Flat(int width, int height) {
   return fixtures::TrueColourBmp(width, height, [](int, int) { return fixtures::TRgb{9, 9, 9}; });
 }
@@ -479,15 +490,20 @@ TEST_F(StoryCheckTest, WarnsOfWhatWouldReachTheReaderUnmeant) {
        "dat/story.txt:11: warning: this line is never reached: no path through the story leads "
        "here\n"
        "0 errors, 3 warnings\n"},
+      // A PNG named .png and a GIF named .GIF agree with their names; a picture without an
+      // ending says nothing either way.
       {"a picture whose content and ending disagree",
-       "#image pic.png\r\n#image photo.jpg\r\none\r\n" + end,
-       {{"pic.png", fixtures::Gif(1)}, {"photo.jpg", Flat(320, 280)}},
-       "dat/story.txt:1: note: dat/pic.png is a GIF picture, but by its name it would be read as "
-       "a Windows bitmap; morvi reads it by its content, a player that trusts the name would "
-       "refuse it\n"
-       "dat/story.txt:2: note: dat/photo.jpg is a Windows bitmap picture, but by its name it "
-       "would be read as a JPEG; morvi reads it by its content, a player that trusts the name "
-       "would refuse it\n"
+       "#image pic.png\r\n#image photo.jpg\r\n#image a.GIF\r\n#image b.png\r\n#image c\r\none\r\n" +
+           end,
+       {{"pic.png", fixtures::Gif(1)},
+        {"photo.jpg", Flat(320, 280)},
+        {"a.GIF", fixtures::Gif(1)},
+        {"b.png", Png(2, 2)},
+        {"c", fixtures::Gif(1)}},
+       "dat/story.txt:1: note: dat/pic.png is a GIF picture, though its name ends in .png; morvi "
+       "reads it by its content, a player that trusts the name would not\n"
+       "dat/story.txt:2: note: dat/photo.jpg is a Windows bitmap picture, though its name ends in "
+       ".jpg; morvi reads it by its content, a player that trusts the name would not\n"
        "dat/story.txt: no problems found\n"},
   };
   for (const auto& c : cases) {
