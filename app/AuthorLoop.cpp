@@ -14,7 +14,6 @@
 #include "graphics/UnitBmp.h"
 #include "platform/Application.h"
 #include "platform/Cp932.h"
-#include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/FileWatch.h"
 #include "platform/Printable.h"
@@ -164,23 +163,21 @@ class TWatcher {
     return true;
   }
 
-  // A story that cannot be read is said as the player says it, in a box the first time; while
-  // it stays broken (an editor saving as the author types, a script writing it over and over)
-  // each new problem costs one line on stderr and no box.
+  // A story that cannot be read is said in the words the player says it in, one line on stderr
+  // for each new problem, and the window's title says that the story on screen is not the one
+  // on disk until it is mended. No box: a box stops the frame loop, and with it the watching,
+  // every time an editor saves a story halfway.
   void Problem(const std::string& text) {
-    if (!broken_) {
-      broken_ = true;
-      lastProblem_ = text;
-      platform::Application.ShowException(platform::EInOutError(text));
-    } else if (text != lastProblem_) {
-      lastProblem_ = text;
-      std::fprintf(stderr, "morvi: %s\n", platform::Printable(platform::Cp932ToUtf8(text)).c_str());
-      std::fflush(stderr);
-    }
+    if (text == lastProblem_) return;
+    lastProblem_ = text;
+    std::fprintf(stderr, "morvi: %s\n", platform::Printable(platform::Cp932ToUtf8(text)).c_str());
+    std::fflush(stderr);
+    ReadingShowsProblem("not reloaded: dat/story.txt has a problem");
   }
   void Fixed() {
-    broken_ = false;
+    if (lastProblem_.empty()) return;
     lastProblem_.clear();
+    ReadingShowsProblem("");
   }
 
   platform::TFileWatch watch_;
@@ -189,8 +186,7 @@ class TWatcher {
   std::set<std::string> pending_;                          // changed, not reloaded yet
   uint64_t firstChange_ = 0;
   uint64_t lastChange_ = 0;
-  bool broken_ = false;
-  std::string lastProblem_;
+  std::string lastProblem_;  // said last; empty while the story reads
 };
 
 std::unique_ptr<TWatcher> Watcher;

@@ -14,8 +14,9 @@
 //   - dat/story.txt changed: it is read again; reading goes on at the same line number when that
 //     is still a line of text, else at the next line of text after it (or the last before it),
 //     with the pictures and music in effect there (StoryPlace.h); music that is the same piece
-//     plays on. A story that cannot be read is reported (a box the first time, then only on
-//     stderr while it stays broken) and the story on screen stays as it was;
+//     plays on. A story that cannot be read is reported on stderr in the player's words, and
+//     the window's title says the story on screen is not the one on disk, which stays on
+//     screen until the file is mended;
 //   - a picture or piece the story names changed: the scene on display is drawn again when it
 //     shows it, the piece starts again when it plays it.
 // The reader's history starts afresh with a reloaded story (its lines may have moved); the

@@ -96,6 +96,7 @@ class TReader {
   void BeginAt(const std::vector<std::string>& pictures, const std::string& music, bool restart);
   void FilesChanged(const std::vector<std::string>& names);
   int32_t LineOnDisplay() const;
+  void ShowProblem(const std::string& problem);
 
   bool TakeClick();
   bool KeyDown(uint16_t key);
@@ -140,6 +141,8 @@ class TReader {
   bool pointerHidden_ = false;
   std::string caption_;
   TPaceMode modeShown_ = TPaceMode::None;
+  std::string problem_;  // said in the title after the mode; empty: none
+  std::string problemShown_;
 
   std::optional<TBookmarkStore> store_;
   std::string storeProblem_;  // why there is no store
@@ -554,22 +557,30 @@ void TReader::Tick() {
 
 void TReader::ShowMode() {
   const TPaceMode mode = pace_.Mode();
-  if (mode == modeShown_) return;
+  if (mode == modeShown_ && problemShown_ == problem_) return;
   modeShown_ = mode;
+  problemShown_ = problem_;
+  std::string caption = caption_;
   switch (mode) {
     case TPaceMode::None:
-      form_.SetCaption(caption_);
       break;
     case TPaceMode::Skip:
-      form_.SetCaption(caption_ + kTitleDash + "skip");
+      caption += kTitleDash + std::string("skip");
       break;
     case TPaceMode::SkipUnread:
-      form_.SetCaption(caption_ + kTitleDash + "skip all");
+      caption += kTitleDash + std::string("skip all");
       break;
     case TPaceMode::Auto:
-      form_.SetCaption(caption_ + kTitleDash + "auto");
+      caption += kTitleDash + std::string("auto");
       break;
   }
+  if (!problem_.empty()) caption += kTitleDash + problem_;
+  form_.SetCaption(caption);
+}
+
+void TReader::ShowProblem(const std::string& problem) {
+  problem_ = problem;
+  ShowMode();
 }
 
 // ---- bookmarks
@@ -743,6 +754,10 @@ void ReadingBeginsAt(const std::vector<std::string>& pictures, const std::string
 
 void ReadingFilesChanged(const std::vector<std::string>& names) {
   if (Reader) Reader->FilesChanged(names);
+}
+
+void ReadingShowsProblem(const std::string& problem) {
+  if (Reader) Reader->ShowProblem(problem);
 }
 
 int32_t ReadingLineOnDisplay() {

@@ -67,11 +67,14 @@ void EndReading();
 //   - ReadingFilesChanged, when pictures or pieces changed on disk: pictures decoded for going
 //     back are read again, the scene on display is drawn again when it shows one of them, and
 //     the piece that plays starts again when it is one of them.
+//   - ReadingShowsProblem: a few words (Shift-JIS) the window's title shows after its mode until
+//     they are taken back with an empty text: why the story on screen is not the one on disk.
 //   - ReadingLineOnDisplay: the line on display (an index of the line store), or -1.
 void ReadingStoryReplaced(const TScriptUnit& before);
 void ReadingBeginsAt(const std::vector<std::string>& pictures, const std::string& music,
                      bool restartMusic);
 void ReadingFilesChanged(const std::vector<std::string>& names);
+void ReadingShowsProblem(const std::string& problem);
 int32_t ReadingLineOnDisplay();
 
 // The main window's input. A click or key the reader uses returns true and goes no further.

@@ -317,16 +317,24 @@ TEST_F(AuthorLoopTest, ASavedChangeShowsWithinHalfASecondAtTheSamePlace) {
   EXPECT_EQ(Played(), (std::vector<std::string>{"stop"}));
 }
 
-TEST_F(AuthorLoopTest, ABrokenStoryIsReportedOnceAndTheScreenStaysUntilItIsMended) {
+std::string Caption() {
+  return platform::Cp932ToUtf8(
+      static_cast<platform::THeadlessWindow&>(FormMain->NativeWindow()).caption);
+}
+
+TEST_F(AuthorLoopTest, ABrokenStoryIsSaidAndTheScreenStaysUntilItIsMended) {
   fixtures::WriteFile("dat/p.bmp", Picture(320, 280, kRed));
   WriteStory("#image p.bmp\r\none\r\ntwo\r\n#end\r\n\r\n");
   std::string tooLong;
   for (int i = 0; i < 10000; ++i) tooLong += "x\r\n";
   bool red = false;
+  std::vector<std::string> captions;
   TScript script;
   script.actions = {
-      // Deleted, made a folder, made too long: each said, the first in a box.
+      // Deleted, made a folder, made too long: each said once; the title says the story on
+      // screen is not the one on disk.
       {500, [] { fs::remove("dat/story.txt"); }},
+      {1200, [&captions] { captions.push_back(Caption()); }},
       {1500, [] { fs::create_directory("dat/story.txt"); }},
       {2500,
        [tooLong] {
@@ -335,22 +343,29 @@ TEST_F(AuthorLoopTest, ABrokenStoryIsReportedOnceAndTheScreenStaysUntilItIsMende
        }},
       {3500, [] { WriteStory("#image p.bmp\r\nmended\r\n#end\r\n\r\n"); }},
       {4200,
-       [&red] {
+       [&red, &captions] {
          RenderFrame();
          red = Shows(10, 10, kRed);
+         captions.push_back(Caption());
        }},
   };
   const TRun run = Watch(std::move(script), 4500);
   EXPECT_EQ(run.status, 0);
-  ASSERT_EQ(run.boxes, 1u);
-  EXPECT_NE(
-      platform::Cp932ToUtf8(backend->messageBoxes[0].text).find("the story file was not found"),
-      std::string::npos);
-  EXPECT_NE(run.err.find("the story file is a folder"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("the story is too long"), std::string::npos) << run.err;
+  // No box: it would stop the frame loop, and the watching with it.
+  EXPECT_EQ(run.boxes, 0u);
+  const std::string folderNow = fs::current_path().string();
+  EXPECT_EQ(run.err, "morvi: dat/story.txt: the story file was not found in " + folderNow +
+                         " (a story folder holds its story as dat/story.txt)\n"
+                         "morvi: dat/story.txt: the story file is a folder, not a file (in " +
+                         folderNow +
+                         ")\n"
+                         "morvi: dat/story.txt:10000: the story is too long; a story may have at "
+                         "most 9999 lines\n");
+  EXPECT_EQ(captions, (std::vector<std::string>{"morvi ― not reloaded: dat/story.txt has a problem",
+                                                "morvi"}));
   // Meanwhile the story on screen stayed; mended, it shows at once.
+  ASSERT_EQ(run.texts.size(), 2u);
   EXPECT_EQ(run.texts[0].second, "one");
-  ASSERT_GE(run.texts.size(), 2u);
   EXPECT_EQ(run.texts[1].second, "mended");
   EXPECT_LE(run.texts[1].first - 3500, 500u);
   EXPECT_TRUE(red);
