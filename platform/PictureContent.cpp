@@ -372,7 +372,11 @@ TBgrPicture DecodeOtherPicture(const std::string& fileName, TPictureKind kind,
                                std::span<const uint8_t> data) {
   if (data.size() > static_cast<std::size_t>(INT_MAX)) Unreadable(fileName, kind, "too large");
   const TDeclaredSize size = DeclaredSize(fileName, kind, data);
-  if (size.Width < 0 || size.Height < 0) Unreadable(fileName, kind, "its size is negative");
+  if (size.Width <= 0 || size.Height <= 0) {
+    Unreadable(fileName, kind,
+               "it holds no pixels (" + std::to_string(size.Width) + " x " +
+                   std::to_string(size.Height) + ")");
+  }
   CheckPictureSize(fileName, size.Width, size.Height);
 
   if (kind == TPictureKind::Png) return DecodePng(fileName, data);
@@ -420,6 +424,7 @@ TBgrPicture DecodeOtherPicture(const std::string& fileName, TPictureKind kind,
   if (!loaded) Unreadable(fileName, kind, IMG_GetError());
   // The reader must have kept to the size its header declared and passed.
   CheckPictureSize(fileName, loaded->w, loaded->h);
+  if (loaded->w <= 0 || loaded->h <= 0) Unreadable(fileName, kind, "it holds no pixels");
 
   const TSurface bgr(
       SDL_CreateRGBSurfaceWithFormat(0, loaded->w, loaded->h, 24, SDL_PIXELFORMAT_BGR24));

@@ -207,6 +207,9 @@ TEST_F(PictureContent, BrokenFilesAreRefusedWithTheReadersWords) {
        TPictureKind::WebP, "\"dat/x\" is not a readable WebP picture: it has no picture data"},
       {"a PNM without a size", ToBytes("P6\nxx\n"), TPictureKind::Pnm,
        "\"dat/x\" is not a readable PNM picture: its header gives no size"},
+      // Found by fuzzing: a run-length coded TGA of no width.
+      {"a TGA of no pixels", fixtures::Tga(0, 4, {}, false), TPictureKind::Tga,
+       "\"dat/x\" is not a readable TGA picture: it holds no pixels (0 x 4)"},
   };
   for (const auto& c : cases) {
     const std::string message =
