@@ -349,6 +349,51 @@ class UnwritableOutput(unittest.TestCase):
                 self.assertEqual(err, "morvi: cannot write the output: No space left on device\n")
 
 
+class From(unittest.TestCase):
+    """--from names a line or a label; one the story lacks is a command line that cannot be
+    followed (exit status 2) in every mode, before any window."""
+
+    def test_places_the_story_lacks_are_refused(self):
+        demo = os.path.join(SOURCE, "demo")
+        lines = len(open(os.path.join(demo, "dat", "story.txt"), "rb").read().split(b"\r\n")) - 1
+        cases = [
+            (["--from", "9999"], f"morvi: --from 9999: dat/story.txt has only {lines} lines\n"),
+            (["--from", "@nowhere"],
+             "morvi: --from @nowhere: no line of dat/story.txt holds the label @nowhere\n"),
+            (["--from", "@OMOIDE"],
+             "morvi: --from @OMOIDE: no line of dat/story.txt holds the label @OMOIDE (line 25 "
+             "has @omoide; labels must match in case)\n"),
+            (["--from", "0"], "morvi: '--from' needs a line number of 1 or more, or a label such "
+                              "as @start, not '0'\nTry 'morvi --help' for more information.\n"),
+            (["--from=-2"], "morvi: '--from' needs a line number of 1 or more, or a label such as "
+                            "@start, not '-2'\nTry 'morvi --help' for more information.\n"),
+        ]
+        for args, message in cases:
+            for mode in ([], ["--check"], ["--walk"]):
+                with self.subTest(args=args, mode=mode):
+                    code, out, err = run(*mode, *args, demo)
+                    self.assertEqual((code, out, err), (2, "", message))
+
+    def test_check_and_walk_from_a_place(self):
+        demo = os.path.join(SOURCE, "demo")
+        code, out, _ = run("--walk", "--steps", "3", "--from", "@omoide", demo)
+        self.assertEqual(code, 0)
+        self.assertEqual(out, "(from line 25, with #image matsu.jpeg and #midi tsuki.mid in "
+                              "effect)\nふるさとにも、同じ月が出ているだろうか。\n"
+                              "母の声を、少しだけ思い出した。\n#goto @yoake\n#midi\n"
+                              "波の音だけが、聞こえる。\n(stopped after 3 steps)\n")
+        with tempfile.TemporaryDirectory() as folder:
+            # Only what a reading from line 4 meets: the missing picture above it is not said.
+            write_story(folder, ["#image gone.bmp", "one", "#end", "two", "#image also.bmp",
+                                 "three", "#end", ""])
+            code, out, _ = run("--check", "--from", "4", folder)
+            self.assertEqual(code, 1)
+            self.assertEqual(out, "dat/story.txt: note: checked as read from line 4: what a "
+                                  "reading from there does not meet is not reported\n"
+                                  "dat/story.txt:5: error: dat/also.bmp: no such file\n"
+                                  "1 error, 0 warnings\n")
+
+
 class Walk(unittest.TestCase):
     def test_demo_story(self):
         code, out, err = run("--walk", os.path.join(SOURCE, "demo"))
