@@ -165,6 +165,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string UsageText() {
   return "Usage: morvi [OPTION]... [FOLDER]\n"
          "Play the story in FOLDER (default: the current folder), which holds dat/story.txt.\n"
+         "FOLDER may also be the story's dat folder or its dat/story.txt.\n"
          "\n"
          "  --scale N    show the 320 x 280 picture N times larger (1 to 8, default 1);\n"
          "               'auto': as large as fits the screen. A scale too large for the\n"
