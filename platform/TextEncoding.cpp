@@ -165,20 +165,25 @@ TEncodingFound DetectTextEncoding(std::span<const uint8_t> file) {
         found.Utf8FailWhy = step.Why;
       }
       failed = true;
-      ++failures;
+      // Shift-JIS text breaks UTF-8's rules at nearly every character: once it has broken them
+      // more often than kept them, the rest of the file cannot change what it is.
+      if (++failures >= 16 && failures > characters) return found;
     }
     at += step.Length;
   }
   if (characters == 0) return found;  // ASCII reads the same either way
+  // Real Shift-JIS text breaks UTF-8's rules at nearly every character; a file that keeps them
+  // but for a few places was most likely meant as UTF-8. Only then, or for a file valid as
+  // UTF-8, does it matter whether the file is valid Shift-JIS, which takes a pass of iconv.
+  const bool nearly = failed && characters >= 4 * failures;
+  if (failed && !nearly) return found;
   const bool shiftJis = IsValidShiftJis(story);
   if (!failed && !shiftJis) {
     found.Encoding = TTextEncoding::Utf8;
     return found;
   }
   found.AlsoUtf8 = !failed;
-  // Real Shift-JIS text breaks UTF-8's rules at nearly every character; a file that keeps them
-  // but for a few places was most likely meant as UTF-8.
-  found.NearlyUtf8 = failed && !shiftJis && characters >= 4 * failures;
+  found.NearlyUtf8 = nearly && !shiftJis;
   return found;
 }
 
@@ -223,60 +228,37 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
     if (encoding_ == TTextEncoding::ShiftJis) return TStep{1, line[at], nullptr};
     return Utf16At(line, at, bigEndian);
   };
-  // Characters counted so far, for the column of a mark. Runs of characters go to iconv in one
-  // piece each.
-  std::size_t column = 0;
-  const auto mark = [&](std::size_t at, const TStep& step, std::size_t markColumn) {
+  // The whole line goes to iconv; where it stops, the bytes there are a character code page 932
+  // cannot hold, or no character at all by the rules of Utf8At and Utf16At (which iconv's own
+  // agree with). Either becomes one mark, and iconv goes on behind it.
+  iconv_t d = static_cast<iconv_t>(descriptor_);
+  iconv(d, nullptr, nullptr, nullptr, nullptr);
+  char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(line.data()));
+  std::size_t inLeft = line.size();
+  while (inLeft > 0) {
+    const std::size_t used = out.size();
+    out.resize(used + inLeft + 16);
+    char* outPtr = out.data() + used;
+    std::size_t outLeft = out.size() - used;
+    const std::size_t result = iconv(d, &in, &inLeft, &outPtr, &outLeft);
+    out.resize(static_cast<std::size_t>(outPtr - out.data()));
+    if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    const auto at = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(in) - line.data());
+    const TStep step = stepAt(at);
     out.push_back(kNoShiftJisMark);
-    if (marks == nullptr) return;
-    if (marks->Count++ == 0) {
-      marks->Column = markColumn;
+    if (marks != nullptr && marks->Count++ == 0) {
+      // The column counts the characters before it, as an editor counts them.
+      std::size_t column = 1;
+      for (std::size_t before = 0; before < at; before += stepAt(before).Length) ++column;
+      marks->Column = column;
       marks->Character = step.Why == nullptr ? step.Character : 0;
       marks->Bytes.assign(reinterpret_cast<const char*>(line.data() + at), step.Length);
       marks->Why = step.Why == nullptr ? std::string_view() : std::string_view(step.Why);
     }
-  };
-  iconv_t d = static_cast<iconv_t>(descriptor_);
-  const auto flush = [&](std::size_t from, std::size_t to, std::size_t firstColumn) {
+    in += step.Length;
+    inLeft -= step.Length;
     iconv(d, nullptr, nullptr, nullptr, nullptr);
-    char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(line.data() + from));
-    std::size_t inLeft = to - from;
-    std::size_t runColumn = firstColumn;
-    std::size_t counted = from;  // characters before this offset of the run are in runColumn
-    while (inLeft > 0) {
-      const std::size_t used = out.size();
-      out.resize(used + inLeft + 16);
-      char* outPtr = out.data() + used;
-      std::size_t outLeft = out.size() - used;
-      const std::size_t result = iconv(d, &in, &inLeft, &outPtr, &outLeft);
-      out.resize(static_cast<std::size_t>(outPtr - out.data()));
-      if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-      // A character of the file's encoding (the run holds nothing else) that code page 932
-      // cannot hold.
-      const auto at = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(in) - line.data());
-      for (; counted < at; counted += stepAt(counted).Length) ++runColumn;
-      const TStep step = stepAt(at);
-      mark(at, step, runColumn + 1);
-      in += step.Length;
-      inLeft -= step.Length;
-      iconv(d, nullptr, nullptr, nullptr, nullptr);
-    }
-  };
-
-  std::size_t runStart = 0;
-  std::size_t runColumn = 0;
-  for (std::size_t at = 0; at < line.size();) {
-    const TStep step = stepAt(at);
-    if (step.Why != nullptr) {
-      flush(runStart, at, runColumn);
-      mark(at, step, column + 1);
-      runStart = at + step.Length;
-      runColumn = column + 1;
-    }
-    ++column;
-    at += step.Length;
   }
-  flush(runStart, line.size(), runColumn);
 }
 
 }  // namespace platform

@@ -55,10 +55,16 @@ bool TTextFileReader::Fill() {
 TEncodingFound TTextFileReader::DetectEncoding() {
   // The whole file at once: whether it is UTF-8 depends on its last byte as much as its first.
   // It holds no more than Limits.FileBytes, checked when it was opened.
-  const std::vector<uint8_t> rest = file_->ReadAll();
   std::vector<char> all(buffer_.begin() + static_cast<std::ptrdiff_t>(next_),
                         buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
-  all.insert(all.end(), rest.begin(), rest.end());
+  std::size_t got = all.size();
+  all.resize(got + static_cast<std::size_t>(file_->Size()) + 1);
+  // One byte of room beyond the size: reading on to the end says whether it holds more.
+  while (std::size_t read = file_->Read(all.data() + got, all.size() - got)) {
+    got += read;
+    if (got == all.size()) all.resize(all.size() + kBufferSize);
+  }
+  all.resize(got);
   buffer_ = std::move(all);
   next_ = 0;
   end_ = buffer_.size();
