@@ -58,8 +58,9 @@ TEncodingFound TTextFileReader::DetectEncoding() {
   std::vector<char> all(buffer_.begin() + static_cast<std::ptrdiff_t>(next_),
                         buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
   std::size_t got = all.size();
-  all.resize(got + static_cast<std::size_t>(file_->Size()) + 1);
-  // One byte of room beyond the size: reading on to the end says whether it holds more.
+  // Room beyond the size: reading on to the end says whether the file holds more (a whole
+  // block, since some system files refuse reads of odd lengths).
+  all.resize(got + static_cast<std::size_t>(file_->Size()) + 4096);
   while (std::size_t read = file_->Read(all.data() + got, all.size() - got)) {
     got += read;
     if (got == all.size()) all.resize(all.size() + kBufferSize);
