@@ -63,10 +63,10 @@ struct TFileWatch::TKernel {
 
   // Watches the folder of every file and the folder above it, so that a folder made, removed or
   // replaced is seen as well. Folders that do not exist are left out; the one above them tells
-  // when they come.
+  // when they come. Watches are only added, on the same descriptor, so that no change made
+  // meanwhile is missed; a folder watched already keeps its watch.
   void Arm(const std::vector<std::string>& files) {
-    Close();
-    descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (descriptor < 0) descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (descriptor < 0) return;
     constexpr uint32_t kMask = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
                                IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
@@ -122,6 +122,7 @@ void TFileWatch::Watch(const std::vector<std::string>& files) {
   seen_.clear();
 #ifdef __linux__
   if (kernel_) {
+    // Watches of folders no file is in any more stay; what they tell matches no file.
     kernel_->Arm(files_);
     return;
   }
@@ -164,6 +165,9 @@ std::set<std::string> TFileWatch::Changed() {
         if (folder == kernel_->folders.end()) continue;
         if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
           affect(folder->second, "");
+          // The folder is gone (or moved): its watch ends, and a folder made in its place gets
+          // a watch of its own.
+          if ((event->mask & IN_IGNORED) != 0) kernel_->folders.erase(folder);
           rearm = true;
           continue;
         }
