@@ -1,15 +1,13 @@
 #include "platform/FileWatch.h"
 
-#include <sys/stat.h>
+#ifdef __linux__
+#include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-
-#ifdef __linux__
-#include <sys/inotify.h>
-#endif
 
 namespace platform {
 
@@ -96,25 +94,32 @@ TFileWatch::TFileWatch(TWay way) : way_(way) {
 TFileWatch::~TFileWatch() = default;
 
 TFileWatch::TSeen TFileWatch::Look(const std::string& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) {
+  // Through std::filesystem, so that polling works wherever the kernel's way is missing.
+  std::error_code error;
+  fs::path path = file;
+  fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) {
     // The name in another case of letters: the first entry of its folder that matches so.
     const TPlace place = PlaceOf(file);
-    const fs::path folder = fs::path(file).lexically_normal().parent_path();
-    std::error_code error;
-    std::string found;
+    const fs::path folder = path.lexically_normal().parent_path();
+    path.clear();
     for (const auto& entry :
          fs::directory_iterator(folder.empty() ? fs::path(".") : folder, error)) {
       if (Folded(entry.path().filename().string()) == place.Name) {
-        found = entry.path().string();
+        path = entry.path();
         break;
       }
     }
-    if (found.empty() || ::stat(found.c_str(), &info) != 0) return {};
+    if (path.empty()) return {};
+    status = fs::status(path, error);
+    if (!fs::exists(status)) return {};
   }
-  return {true, static_cast<uint64_t>(info.st_mode & S_IFMT), static_cast<uint64_t>(info.st_size),
-          static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-          static_cast<uint64_t>(info.st_ino)};
+  TSeen seen;
+  seen.Exists = true;
+  seen.Kind = static_cast<uint64_t>(status.type());
+  if (fs::is_regular_file(status)) seen.Size = fs::file_size(path, error);
+  seen.Modified = static_cast<int64_t>(fs::last_write_time(path, error).time_since_epoch().count());
+  return seen;
 }
 
 void TFileWatch::Watch(const std::vector<std::string>& files) {

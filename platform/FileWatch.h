@@ -43,8 +43,7 @@ class TFileWatch {
     bool Exists = false;
     uint64_t Kind = 0;
     uint64_t Size = 0;
-    int64_t Modified = 0;  // ns
-    uint64_t Node = 0;
+    int64_t Modified = 0;  // in the file system's own units
     bool operator==(const TSeen&) const = default;
   };
   static TSeen Look(const std::string& file);
