@@ -358,31 +358,45 @@ const TBadInput kCases[] = {
      {},
      ""},
     {"Utf8OverlongForms",
-     "\xEF\xBB\xBF" "a\xC0\xAF" "b\xE0\x80\xAF" "c\r\n#end\r\n",
+     "\xEF\xBB\xBF"
+     "a\xC0\xAF"
+     "b\xE0\x80\xAF"
+     "c\r\n#end\r\n",
      {},
      1,
      0,
-     "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\n",
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"
+     "c\n",
      {},
      ""},
     {"SurrogatesEncodedInUtf8",
-     "\xEF\xBB\xBF" "a\xED\xA0\xBD\xED\xB8\x80" "b\r\n#end\r\n",
+     "\xEF\xBB\xBF"
+     "a\xED\xA0\xBD\xED\xB8\x80"
+     "b\r\n#end\r\n",
      {},
      1,
      0,
-     "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\n",
+     "a\xEF\xBF\xBD\xEF\xBF\xBD"
+     "b\n",
      {},
      ""},
     {"UnpairedUtf16Surrogates",
-     std::string("\xFF\xFE" "a\0\x00\xD8" "b\0\x00\xDC\r\0\n\0#\0e\0n\0d\0\r\0\n\0", 26),
+     std::string("\xFF\xFE"
+                 "a\0\x00\xD8"
+                 "b\0\x00\xDC\r\0\n\0#\0e\0n\0d\0\r\0\n\0",
+                 26),
      {},
      1,
      0,
-     "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\n",
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD\n",
      {},
      ""},
     {"Utf16OfAnOddByteCount",
-     std::string("\xFF\xFE" "o\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\n\0#\0e\0n\0d\0\r\0\n\0x", 35),
+     std::string("\xFF\xFE"
+                 "o\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\n\0#\0e\0n\0d\0\r\0\n\0x",
+                 35),
      {},
      2,
      0,
