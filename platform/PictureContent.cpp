@@ -436,18 +436,7 @@ TBgrPicture DecodeOtherPicture(const std::string& fileName, TPictureKind kind,
     Unreadable(fileName, kind, SDL_GetError());
   }
 
-  TBgrPicture picture;
-  picture.Width = bgr->w;
-  picture.Height = bgr->h;
-  picture.Pitch = BgrRowPitch(bgr->w);
-  picture.Pixels.resize(picture.Pitch * static_cast<std::size_t>(bgr->h));
-  const std::size_t rowBytes = static_cast<std::size_t>(bgr->w) * 3;
-  const auto* source = static_cast<const uint8_t*>(bgr->pixels);
-  for (int y = 0; y < bgr->h; ++y) {
-    std::memcpy(picture.Pixels.data() + picture.Pitch * static_cast<std::size_t>(y),
-                source + static_cast<std::ptrdiff_t>(bgr->pitch) * y, rowBytes);
-  }
-  return picture;
+  return BgrPictureOf(*bgr);
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include "app/Reading.h"
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
+#include "app/tests/RecordingMidi.h"
 #include "graphics/UnitBmp.h"
 #include "platform/Cp932.h"
 #include "platform/HeadlessBackend.h"
@@ -30,42 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Application;
 
-// ---- a music library that only records what it is asked to play
-
-std::vector<std::string> MidiLoads;  // "dat\name" for each piece started, "stop" for each Stop
-
-int32_t RecordSetDevice(int32_t, int32_t) {
-  return 0;
-}
-int32_t RecordLoad(const char* fileName, int32_t) {
-  MidiLoads.emplace_back(fileName);
-  return 0;
-}
-int32_t RecordPlay(int32_t, int32_t, int32_t) {
-  return 0;
-}
-int32_t RecordStop() {
-  MidiLoads.emplace_back("stop");
-  return 0;
-}
-int32_t RecordFree() {
-  return 0;
-}
-const platform::TMidiLibrary kRecordingMidi{RecordSetDevice, RecordLoad, RecordPlay, RecordStop,
-                                            RecordFree};
-
-// The pieces started; the stops that Play makes first are left out.
-std::vector<std::string> Played() {
-  std::vector<std::string> played;
-  for (std::size_t i = 0; i < MidiLoads.size(); ++i) {
-    if (MidiLoads[i] != "stop") {
-      played.push_back(MidiLoads[i]);
-    } else if (i + 1 == MidiLoads.size() || MidiLoads[i + 1] == "stop") {
-      played.push_back("stop");
-    }
-  }
-  return played;
-}
+using recording::kRecordingMidi;
+using recording::MidiLoads;
+using recording::TakePlayed;
 
 std::vector<uint8_t> Picture(int width, int height, fixtures::TRgb colour) {
   return fixtures::TrueColourBmp(width, height, [=](int, int) { return colour; });
@@ -314,7 +282,7 @@ TEST_F(AuthorLoopTest, ASavedChangeShowsWithinHalfASecondAtTheSamePlace) {
   EXPECT_LE(four - 3000, 500u);
   // The same piece played on throughout: it was never started again, only stopped when the
   // window closed.
-  EXPECT_EQ(Played(), (std::vector<std::string>{"stop"}));
+  EXPECT_EQ(TakePlayed(), (std::vector<std::string>{"stop"}));
 }
 
 std::string Caption() {
@@ -422,7 +390,7 @@ TEST_F(AuthorLoopTest, ChangedPicturesAndMusicAreShownAgainAndUnchangedMusicPlay
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(blue, (std::vector<bool>{true}));
   // Started again when its file changed, never for a picture; stopped when the window closed.
-  EXPECT_EQ(Played(), (std::vector<std::string>{"dat\\a.mid", "stop"}));
+  EXPECT_EQ(TakePlayed(), (std::vector<std::string>{"dat\\a.mid", "stop"}));
 }
 
 // With --watch the reader's history starts afresh with a reloaded story, since its lines may
