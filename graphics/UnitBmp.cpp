@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "graphics/StoryPicture.h"
 #include "platform/Errors.h"
 #include "platform/Forms.h"
 #include "platform/Random.h"
@@ -188,5 +189,6 @@ void OnTextPage(TStringDynArray Page) {
 
 void OnImageCommand(TStringDynArray Tokens) {
   if (Tokens.size() < 2) throw platform::ERangeError("#image needs a file name");
-  ImageBitmap->LoadImage("dat\\" + Tokens[1]);
+  // By its name, or failing that by its content (StoryPicture.h).
+  LoadStoryPicture(*ImageBitmap, "dat\\" + Tokens[1]);
 }
