@@ -111,6 +111,23 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.AutoDelayMs = static_cast<int32_t>(*pause);
       line.AutoPerCharacterMs = static_cast<int32_t>(*perCharacter);
       readingGiven = true;
+    } else if (name == "--from") {
+      const std::string text = takeValue();
+      TFromPlace place;
+      if (text.size() > 1 && text.front() == '@') {
+        place.Label = text;
+      } else if (const auto number = Number(text, 1, INT32_MAX)) {
+        place.Line = static_cast<int32_t>(*number);
+      } else {
+        throw EUsageError(
+            "'--from' needs a line number of 1 or more, or a label such as @start, "
+            "not '" +
+            text + "'");
+      }
+      line.From = place;
+    } else if (name == "--watch") {
+      noValue();
+      line.Watch = true;
     } else if (name == "--steps") {
       const std::string text = takeValue();
       const auto steps = Number(text, 0, INT64_MAX);
@@ -135,12 +152,20 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (stepsGiven && line.Mode != TRunMode::Walk) {
     throw EUsageError("'--steps' applies only to '--walk'");
   }
+  if (line.Watch && !plays) throw EUsageError("'--watch' applies only when the story is played");
+  if (line.From && !plays && line.Mode != TRunMode::Check && line.Mode != TRunMode::Walk) {
+    throw EUsageError("'--from' applies only when the story is played, checked or walked");
+  }
+  if (line.From && line.Continue) {
+    throw EUsageError("'--from' and '--continue' cannot be combined: both say where to start");
+  }
   return line;
 }
 
 std::string UsageText() {
   return "Usage: morvi [OPTION]... [FOLDER]\n"
          "Play the story in FOLDER (default: the current folder), which holds dat/story.txt.\n"
+         "FOLDER may also be the story's dat folder or its dat/story.txt.\n"
          "\n"
          "  --scale N    show the 320 x 280 picture N times larger (1 to 8, default 1);\n"
          "               'auto': as large as fits the screen. A scale too large for the\n"
@@ -152,6 +177,11 @@ std::string UsageText() {
          "               second MS more for each character of it (default 1500,80)\n"
          "  --trace      print each line of text to stdout (UTF-8) as it is shown,\n"
          "               control characters escaped as \\xNN\n"
+         "  --from LINE  start reading at that line of dat/story.txt (or --from @label),\n"
+         "               with the picture and music in effect there; also for --check\n"
+         "               (report only what a reading from there meets) and --walk\n"
+         "  --watch      reload dat/story.txt, its pictures and its music when they change\n"
+         "               on disk, and stay at the same place\n"
          "  --check      check the story without playing it and report its problems as\n"
          "               'dat/story.txt:LINE: error: ...' or '... warning: ...';\n"
          "               exit status 1 when there is an error\n"

@@ -2,12 +2,14 @@
 // The program's command line: what to do, where, and how.
 //
 //   morvi [--scale N|auto] [--fullscreen] [--continue] [--skip-unread] [--auto-delay MS[,MS]]
-//         [--trace] [FOLDER]                  play the story in FOLDER (default: here)
-//   morvi --check [FOLDER]                    report problems of the story, play nothing
-//   morvi --walk [--steps N] [FOLDER]         play the story headless and print its flow
+//         [--trace] [--from LINE|@LABEL] [--watch] [FOLDER]
+//                                             play the story in FOLDER (default: here)
+//   morvi --check [--from ...] [FOLDER]       report problems of the story, play nothing
+//   morvi --walk [--steps N] [--from ...] [FOLDER]   play the story headless, print its flow
 //   morvi --help | --version
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +17,12 @@
 #include "app/WindowScale.h"
 
 enum class TRunMode { Play, Check, Walk, Help, Version };
+
+// Where --from starts reading: a line of dat/story.txt (1-based), or the line of a label.
+struct TFromPlace {
+  int32_t Line = 0;   // 0 when a label is given
+  std::string Label;  // "@name" as given on the command line (UTF-8)
+};
 
 struct TCommandLine {
   TRunMode Mode = TRunMode::Play;
@@ -27,6 +35,8 @@ struct TCommandLine {
   int32_t AutoDelayMs = 1500;       // auto-reading: the pause after a line...
   int32_t AutoPerCharacterMs = 80;  // ... and what each of its characters adds
   int64_t Steps = 100'000;
+  std::optional<TFromPlace> From;  // --from: start reading there
+  bool Watch = false;              // --watch: reload what changes on disk while playing
 };
 
 // A command line that makes no sense; the message says why, without the program's name.

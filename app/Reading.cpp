@@ -14,6 +14,7 @@
 #include "app/BookmarkStore.h"
 #include "app/ReadingHistory.h"
 #include "app/UnitCommon.h"
+#include "graphics/StoryPicture.h"
 #include "graphics/UnitBmp.h"
 #include "platform/Application.h"
 #include "platform/Cp932.h"
@@ -92,6 +93,12 @@ class TReader {
   bool Resume();
   void End();
 
+  void StoryReplaced(const TScriptUnit& before);
+  void BeginAt(const std::vector<std::string>& pictures, const std::string& music, bool restart);
+  void FilesChanged(const std::vector<std::string>& names);
+  int32_t LineOnDisplay() const;
+  void ShowProblem(const std::string& problem);
+
   bool TakeClick();
   bool KeyDown(uint16_t key);
   void KeyUp(uint16_t key);
@@ -103,7 +110,9 @@ class TReader {
   const TScriptUnit* Unit() const { return StoryScript->CurrentUnit(); }
   void Back();
   bool Forward();
+  // Shows the history's current entry as a move of the reader's own, or only shows it.
   void ShowEntry();
+  void ShowHistoryEntry();
   void ShowScene(uint32_t scene);
   void PlayMusic(const std::string& name);
   TZelkBitmap* Picture(uint32_t picture);
@@ -135,6 +144,8 @@ class TReader {
   bool pointerHidden_ = false;
   std::string caption_;
   TPaceMode modeShown_ = TPaceMode::None;
+  std::string problem_;  // said in the title after the mode; empty: none
+  std::string problemShown_;
 
   std::optional<TBookmarkStore> store_;
   std::string storeProblem_;  // why there is no store
@@ -254,14 +265,18 @@ bool TReader::Forward() {
 }
 
 void TReader::ShowEntry() {
+  ShowHistoryEntry();
+  moved_ = true;
+  ShowMode();
+}
+
+void TReader::ShowHistoryEntry() {
   const THistoryEntry& entry = history_.Current();
   ShowScene(entry.Scene);
   PlayMusic(history_.MusicName(entry.Music));
   const std::string& text = Unit()->Lines[entry.Line];
   showPage_(TStringDynArray{text});
   pace_.LineShown(entry.Line, Characters(text), false, true);
-  moved_ = true;
-  ShowMode();
 }
 
 // The scene comes back as the pictures of its stack, each drawn at the top-left, the top one as
@@ -306,7 +321,7 @@ TZelkBitmap* TReader::Picture(uint32_t picture) {
   auto bitmap = std::make_unique<TZelkBitmap>();
   const std::string& name = history_.Picture(picture).Name;
   try {
-    bitmap->LoadImage("dat\\" + name);
+    LoadStoryPicture(*bitmap, "dat\\" + name);
   } catch (const std::exception& error) {
     // Going back runs no command and reports nothing in a box; the scene lacks this picture.
     Say("going back: dat/" + Shown(name) +
@@ -338,6 +353,85 @@ void TReader::KeepLivePicture() {
   CopyPicture(*ImageBitmap, *copy);
   cache_.emplace(cache_.begin(), top, std::move(copy));
   if (cache_.size() > kCachedPictures) cache_.pop_back();
+}
+
+// ---- the author's loop
+
+void TReader::StoryReplaced(const TScriptUnit& before) {
+  const TScriptUnit* unit = Unit();
+  // A line read before is still read where it stands unchanged.
+  std::vector<bool> read(static_cast<std::size_t>(unit->Count), false);
+  for (std::size_t i = 0; i < read.size() && i < read_.size(); ++i) {
+    read[i] = read_[i] && i < before.Lines.size() && before.Lines[i] == unit->Lines[i];
+  }
+  read_ = std::move(read);
+  history_ = TReadingHistory(kFrameWidth, kFrameHeight);
+  cache_.clear();
+  pace_.StopSkip();
+  ShowMode();
+  moved_ = true;
+  if (!store_) return;
+  // The bookmark kept at the end belongs to the story as it is now.
+  if (const auto sum = StorySum()) std::tie(storySize_, storySum_) = *sum;
+}
+
+void TReader::BeginAt(const std::vector<std::string>& pictures, const std::string& music,
+                      bool restart) {
+  // From the top picture down, until one covers the frame: nothing below it shows.
+  std::vector<std::pair<TPictureRecord, std::unique_ptr<TZelkBitmap>>> stack;
+  for (auto name = pictures.rbegin(); name != pictures.rend(); ++name) {
+    auto bitmap = std::make_unique<TZelkBitmap>();
+    try {
+      LoadStoryPicture(*bitmap, "dat\\" + *name);
+    } catch (const std::exception& error) {
+      Say("dat/" + Shown(*name) + " cannot be shown: " + platform::Cp932ToUtf8(error.what()));
+      continue;
+    }
+    const bool covers = bitmap->Width() >= kFrameWidth && bitmap->Height() >= kFrameHeight;
+    TPictureRecord record{*name, bitmap->Width(), bitmap->Height()};
+    stack.emplace(stack.begin(), std::move(record), std::move(bitmap));
+    if (covers) break;
+  }
+  std::vector<TPictureRecord> records;
+  for (const auto& [record, bitmap] : stack) records.push_back(record);
+  history_.BeginAt(records, music);
+  const std::vector<uint32_t>& numbers = history_.ScenePictures(history_.SceneNow());
+  for (std::size_t i = 0; i < stack.size() && i < numbers.size(); ++i) {
+    cache_.emplace(cache_.begin(), numbers[i], std::move(stack[i].second));
+  }
+  liveIsScene_ = false;
+  ShowScene(history_.SceneNow());
+  // The scene has been on screen: frames have drawn its top picture too, which a picture loaded
+  // by the step to come draws over, around or not at all.
+  ImageBitmap->DrawTo(*SceneBitmap, 0, 0);
+  if (restart) musicPlaying_ = std::string(1, '\0');  // no name a story can give
+  PlayMusic(music);
+}
+
+void TReader::FilesChanged(const std::vector<std::string>& names) {
+  const auto named = [&](const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  std::erase_if(cache_, [&](const auto& kept) { return named(history_.Picture(kept.first).Name); });
+  if (!history_.Empty()) {
+    const std::vector<uint32_t>& stack = history_.ScenePictures(history_.Current().Scene);
+    if (std::any_of(stack.begin(), stack.end(),
+                    [&](uint32_t picture) { return named(history_.Picture(picture).Name); })) {
+      liveIsScene_ = false;
+      ShowScene(history_.Current().Scene);
+    }
+  }
+  if (!musicPlaying_.empty() && named(musicPlaying_)) {
+    const std::string piece = musicPlaying_;
+    musicPlaying_.clear();
+    PlayMusic(piece);
+  }
+}
+
+int32_t TReader::LineOnDisplay() const {
+  if (!history_.Empty()) return history_.Current().Line;
+  const TScriptUnit* unit = Unit();
+  return unit == nullptr || unit->Position == 0 ? -1 : unit->Position - 1;
 }
 
 // ---- input
@@ -473,22 +567,30 @@ void TReader::Tick() {
 
 void TReader::ShowMode() {
   const TPaceMode mode = pace_.Mode();
-  if (mode == modeShown_) return;
+  if (mode == modeShown_ && problemShown_ == problem_) return;
   modeShown_ = mode;
+  problemShown_ = problem_;
+  std::string caption = caption_;
   switch (mode) {
     case TPaceMode::None:
-      form_.SetCaption(caption_);
       break;
     case TPaceMode::Skip:
-      form_.SetCaption(caption_ + kTitleDash + "skip");
+      caption += kTitleDash + std::string("skip");
       break;
     case TPaceMode::SkipUnread:
-      form_.SetCaption(caption_ + kTitleDash + "skip all");
+      caption += kTitleDash + std::string("skip all");
       break;
     case TPaceMode::Auto:
-      form_.SetCaption(caption_ + kTitleDash + "auto");
+      caption += kTitleDash + std::string("auto");
       break;
   }
+  if (!problem_.empty()) caption += kTitleDash + problem_;
+  form_.SetCaption(caption);
+}
+
+void TReader::ShowProblem(const std::string& problem) {
+  problem_ = problem;
+  ShowMode();
 }
 
 // ---- bookmarks
@@ -569,12 +671,7 @@ bool TReader::Resume() {
     return false;
   }
   liveIsScene_ = false;  // nothing is on display yet
-  const THistoryEntry& entry = history_.Current();
-  ShowScene(entry.Scene);
-  PlayMusic(history_.MusicName(entry.Music));
-  const std::string& text = Unit()->Lines[entry.Line];
-  showPage_(TStringDynArray{text});
-  pace_.LineShown(entry.Line, Characters(text), false, true);
+  ShowHistoryEntry();
   started_ = true;
   return true;
 }
@@ -649,6 +746,27 @@ void EndReading() {
   if (!Reader) return;
   Reader->End();
   Reader.reset();
+}
+
+void ReadingStoryReplaced(const TScriptUnit& before) {
+  if (Reader) Reader->StoryReplaced(before);
+}
+
+void ReadingBeginsAt(const std::vector<std::string>& pictures, const std::string& music,
+                     bool restartMusic) {
+  if (Reader) Reader->BeginAt(pictures, music, restartMusic);
+}
+
+void ReadingFilesChanged(const std::vector<std::string>& names) {
+  if (Reader) Reader->FilesChanged(names);
+}
+
+void ReadingShowsProblem(const std::string& problem) {
+  if (Reader) Reader->ShowProblem(problem);
+}
+
+int32_t ReadingLineOnDisplay() {
+  return Reader ? Reader->LineOnDisplay() : -1;
 }
 
 bool ReadingTakesClick() {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/ReadingPace.h"
@@ -52,6 +53,29 @@ bool ResumeReading();
 // on since the start, and lets go of everything. A bookmark that cannot be written costs one
 // line on stderr.
 void EndReading();
+
+// The author's loop (AuthorLoop.h), which begins a reading afresh somewhere in the story: at the
+// place --from names, and where the story stood when --watch reloaded it.
+//   - ReadingStoryReplaced, once StoryScript holds a new reading of the story file: the lines
+//     shown so far are forgotten; the record of lines read keeps the lines that stayed as they
+//     were, and a bookmark will belong to the story as it is now.
+//   - ReadingBeginsAt, before the first step there: Pictures (#image names, the bottom one
+//     first) become the scene on screen and Music (a #midi name; empty: none) the piece that
+//     plays, as if the story had loaded and played them; no command runs. A piece that plays
+//     under that name already plays on unless RestartMusic. A picture that cannot be shown is
+//     left out, with one line on stderr.
+//   - ReadingFilesChanged, when pictures or pieces changed on disk: pictures decoded for going
+//     back are read again, the scene on display is drawn again when it shows one of them, and
+//     the piece that plays starts again when it is one of them.
+//   - ReadingShowsProblem: a few words (Shift-JIS) the window's title shows after its mode until
+//     they are taken back with an empty text: why the story on screen is not the one on disk.
+//   - ReadingLineOnDisplay: the line on display (an index of the line store), or -1.
+void ReadingStoryReplaced(const TScriptUnit& before);
+void ReadingBeginsAt(const std::vector<std::string>& pictures, const std::string& music,
+                     bool restartMusic);
+void ReadingFilesChanged(const std::vector<std::string>& names);
+void ReadingShowsProblem(const std::string& problem);
+int32_t ReadingLineOnDisplay();
 
 // The main window's input. A click or key the reader uses returns true and goes no further.
 bool ReadingTakesClick();

@@ -44,6 +44,14 @@ void TReadingHistory::LineShown(int32_t line) {
   cursor_ = entries_.size() - 1;
 }
 
+void TReadingHistory::BeginAt(const std::vector<TPictureRecord>& stack, const std::string& music) {
+  stack_.clear();
+  for (const TPictureRecord& picture : stack) stack_.push_back(PictureNumber(picture));
+  sceneNow_ = SceneNumber(stack_);
+  pictureWaiting_ = false;
+  MusicChanged(music);
+}
+
 bool TReadingHistory::Back() {
   if (entries_.empty() || cursor_ == 0) return false;
   --cursor_;

@@ -65,6 +65,9 @@ class TReadingHistory {
   void MusicChanged(const std::string& name);
   // A line was shown: a new entry at the end, which becomes the one on display.
   void LineShown(int32_t line);
+  // For a reading that begins somewhere in the story, before its first line is shown: Stack
+  // (the bottom one first) is the scene on screen and Music the piece that plays.
+  void BeginAt(const std::vector<TPictureRecord>& stack, const std::string& music);
 
   bool Empty() const { return entries_.empty(); }
   std::size_t Size() const { return entries_.size(); }

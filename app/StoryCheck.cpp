@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/StoryFlow.h"
+#include "app/StoryPlace.h"
+#include "graphics/StoryPicture.h"
 #include "graphics/ZelkBmp.h"
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
@@ -18,17 +21,21 @@
 #include "platform/Printable.h"
 #include "platform/ShiftJis.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 
 namespace {
 
 constexpr const char* kStoryFile = "dat\\story.txt";
+// The frame pictures are shown in.
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 280;
 // Text is written from x = 15 in a frame 320 pixels wide, 14 pixels high and italic.
 constexpr int kTextRoom = 320 - 15;
 constexpr int kTextHeight = 14;
 // Beyond this many pixels the width of a line is not measured further.
 constexpr int64_t kMeasuredRoom = 100 * kTextRoom;
 
-enum class TSeverity { Error, Warning };
+enum class TSeverity { Error, Warning, Note };
 
 struct TDiagnostic {
   int32_t Line;  // in the story file; 0 for the file as a whole
@@ -111,21 +118,106 @@ bool LooksAbsolute(const std::string& name) {
          (name[2] == '\\' || name[2] == '/');
 }
 
+// Words of other engines' scripts that authors bring along, with what this player has instead.
+struct TForeignWord {
+  const char* Word;
+  const char* Hint;
+};
+constexpr TForeignWord kForeignWords[] = {
+    {"#music", "; for music write #midi"},
+    {"#bgm", "; for music write #midi"},
+    {"#mus", "; for music write #midi"},
+    {"#play", "; for music write #midi"},
+    {"#playbgm", "; for music write #midi"},
+    {"#stop", "; #midi alone stops the music"},
+    {"#stopbgm", "; #midi alone stops the music"},
+    {"#bgmstop", "; #midi alone stops the music"},
+    {"#img", "; for a picture write #image"},
+    {"#pic", "; for a picture write #image"},
+    {"#picture", "; for a picture write #image"},
+    {"#bg", "; for a picture write #image"},
+    {"#cg", "; for a picture write #image"},
+    {"#show", "; for a picture write #image"},
+    {"#scene", "; for a picture write #image"},
+    {"#jump", "; to jump write #goto @label"},
+    {"#jmp", "; to jump write #goto @label"},
+    {"#call", "; to jump write #goto @label"},
+    {"#label", "; a label is a line that begins with @, as @start"},
+    {"#exit", "; to end the story write #end"},
+    {"#quit", "; to end the story write #end"},
+    {"#return", "; to end the story write #end"},
+    {"#wait", ""},
+    {"#delay", ""},
+    {"#se", ""},
+    {"#sound", ""},
+    {"#voice", ""},
+    {"#if", ""},
+    {"#set", ""},
+    {"#select", ""},
+    {"#choice", ""},
+    {"#menu", ""},
+    {"#title", ""},
+    {"#clear", ""},
+    {"#cls", ""},
+};
+
+const TForeignWord* ForeignCommand(const std::string& folded) {
+  for (const TForeignWord& word : kForeignWords) {
+    if (folded == word.Word) return &word;
+  }
+  return nullptr;
+}
+
+// Edits (a letter left out, added, changed, or two neighbours swapped) from A to B.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
 class TChecker {
  public:
   explicit TChecker(const TScriptUnit& unit)
       : unit_(unit), font_(kTextHeight, platform::fsItalic) {}
 
-  std::vector<TDiagnostic> Run() {
+  // From: the index of the line --from starts reading at, when it is given. Then only what a
+  // reading from there meets is reported: the lines it reaches, and the story file as a whole.
+  std::vector<TDiagnostic> Run(std::optional<int32_t> from = std::nullopt) {
     // The stored copy of the last line (the last slot) is no line of the file.
     const int32_t lines = unit_.Count - 1;
     if (!font_.Valid()) {
       Warn(0, "no text font is available, so characters and widths of text are not checked");
     }
+    CheckEncoding();
     for (int32_t i = 0; i < lines; ++i) CheckLine(i);
     CheckDuplicateLabels();
-    FollowTheStory();
-    return std::move(diagnostics_);
+    if (!from) {
+      FollowTheStory(0, -1);
+      return std::move(diagnostics_);
+    }
+    const TPlaceState state = StateAt(unit_, *from);
+    const std::vector<bool> reached =
+        FollowTheStory(*from, state.Pictures.empty() ? -1 : state.Pictures.back());
+    std::vector<TDiagnostic> kept;
+    for (TDiagnostic& d : diagnostics_) {
+      if (d.Line == 0 || (d.Line <= lines && reached[static_cast<std::size_t>(d.Line - 1)])) {
+        kept.push_back(std::move(d));
+      }
+    }
+    kept.push_back({0, TSeverity::Note,
+                    "checked as read from line " + std::to_string(LineOf(*from)) +
+                        ": what a reading from there does not meet is not reported"});
+    return kept;
   }
 
  private:
@@ -139,12 +231,72 @@ class TChecker {
   void Warn(int32_t line, std::string text) {
     diagnostics_.push_back({line, TSeverity::Warning, std::move(text)});
   }
+  void Note(int32_t line, std::string text) {
+    diagnostics_.push_back({line, TSeverity::Note, std::move(text)});
+  }
+
+  bool Converted() const { return unit_.Encoding.Encoding != platform::TTextEncoding::ShiftJis; }
+
+  // The encoding the story was found in, and what of it cannot be shown.
+  void CheckEncoding() {
+    const platform::TEncodingFound& found = unit_.Encoding;
+    const std::string name = platform::EncodingName(found);
+    switch (found.Encoding) {
+      case platform::TTextEncoding::ShiftJis:
+        break;
+      case platform::TTextEncoding::Utf8:
+        Note(0, "the story is written in " + name +
+                    "; it is read converted to Shift-JIS (code page 932), line by line");
+        break;
+      case platform::TTextEncoding::Utf16Le:
+      case platform::TTextEncoding::Utf16Be:
+        Warn(0, "the story is written in " + name +
+                    "; morvi reads it, but players before it and most text tools (grep, diff) "
+                    "do not: save it as UTF-8");
+        break;
+    }
+    if (found.AlsoUtf8) {
+      Note(0,
+           "the story is valid both as Shift-JIS and as UTF-8, and is read as Shift-JIS; if it "
+           "was written as UTF-8, save it with a byte-order mark");
+    }
+    if (found.NearlyUtf8) {
+      Warn(static_cast<int32_t>(found.Utf8FailLine),
+           "the story reads as UTF-8 but for column " + std::to_string(found.Utf8FailColumn) +
+               " of this line (" + std::string(found.Utf8FailWhy) +
+               "), so all of it is read as Shift-JIS and shows garbled: mend that place, or save "
+               "the file with a byte-order mark");
+    }
+    for (const auto& [line, marks] : unit_.Marks) {
+      std::string text;
+      if (marks.Character != 0) {
+        text = "U+" + Hex(static_cast<unsigned>(marks.Character), 4) + " (" + marks.Bytes +
+               ") in column " + std::to_string(marks.Column) +
+               " has no Shift-JIS form; it shows as a replacement mark";
+      } else {
+        std::string bytes;
+        for (const char c : marks.Bytes) {
+          bytes += (bytes.empty() ? "0x" : " 0x") + Hex(static_cast<unsigned char>(c), 2);
+        }
+        const bool one = marks.Bytes.size() == 1;
+        text = (one ? "byte " : "bytes ") + bytes + " in column " + std::to_string(marks.Column) +
+               (one ? " is" : " are") + " no character of " + name + " (" + std::string(marks.Why) +
+               "); " + (one ? "it shows" : "they show") + " as a replacement mark";
+      }
+      if (marks.Count > 1) {
+        text += "; so do " + std::to_string(marks.Count - 1) + " more on this line";
+      }
+      Warn(line, text);
+    }
+  }
 
   void CheckLine(int32_t index) {
     const std::string& line = Stored(index);
     const int32_t at = LineOf(index);
     TStringDynArray tokens;
-    CheckBytes(at, line);
+    // In a converted story the only bytes that are no Shift-JIS are its marks, said above.
+    if (!Converted()) CheckBytes(at, line);
+    CheckCutAddress(at, line);
     switch (KindOfLine(line, tokens)) {
       case TLineKind::Goto:
         CheckGoto(at, tokens);
@@ -154,13 +306,18 @@ class TChecker {
           Error(at, Utf8(tokens[0]) + " needs a file name, e.g. #image bg.jpg");
         } else {
           CheckFile(at, tokens[1], true);
+          CheckFurtherWords(at, tokens);
         }
         break;
       case TLineKind::Midi:
         // A bare #midi is no mistake: it stops the music.
-        if (tokens.size() >= 2) CheckFile(at, tokens[1], false);
+        if (tokens.size() >= 2) {
+          CheckFile(at, tokens[1], false);
+          CheckFurtherWords(at, tokens);
+        }
         break;
       case TLineKind::Text:
+        CheckCommandLikeWord(at, tokens);
         CheckText(at, line);
         break;
       default:
@@ -184,6 +341,85 @@ class TChecker {
       }
       return true;
     });
+  }
+
+  // A text line whose first word looks like a command: a typing error of one of this
+  // program's, or a word of another engine's scripts. Either way the line is shown as text.
+  void CheckCommandLikeWord(int32_t at, const TStringDynArray& tokens) {
+    const std::string& word = tokens.front();
+    if (word.size() < 2 || word.front() != '#') return;
+    std::string folded = "#";
+    for (const char c : word.substr(1)) {
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return;
+      folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    const std::string shown = Utf8(word);
+    if (const TForeignWord* foreign = ForeignCommand(folded)) {
+      Warn(at, shown +
+                   " is no command of this player but of other engines' scripts, so this "
+                   "line is shown as text" +
+                   foreign->Hint);
+      return;
+    }
+    const char* nearest = nullptr;
+    std::size_t distance = 3;  // no more than two edits away
+    for (const char* command : {"#end", "#goto", "#image", "#midi"}) {
+      const std::size_t edits = EditDistance(folded, command);
+      if (edits < distance) {
+        nearest = command;
+        distance = edits;
+      }
+    }
+    if (nearest != nullptr) {
+      Warn(at,
+           shown + " is no command, so this line is shown as text; did you mean " + nearest + "?");
+    }
+  }
+
+  // A name ends at the first blank; what follows it on the line is not read.
+  void CheckFurtherWords(int32_t at, const TStringDynArray& tokens) {
+    if (tokens.size() < 3) return;
+    std::string rest;
+    for (std::size_t i = 2; i < tokens.size(); ++i) rest += (rest.empty() ? "" : " ") + tokens[i];
+    Warn(at, "a name ends at its first blank, so this line names " +
+                 ShownName("dat\\" + tokens[1]) + " and \"" + Utf8(rest) +
+                 "\" is not read (a file whose name holds blanks must be renamed)");
+  }
+
+  // "//" starts a comment anywhere, the "//" of a web address too.
+  void CheckCutAddress(int32_t at, const std::string& line) {
+    std::string tail;
+    for (std::size_t i = line.size() - std::min<std::size_t>(line.size(), 6); i < line.size();
+         ++i) {
+      tail += static_cast<char>(line[i] >= 'A' && line[i] <= 'Z' ? line[i] + 32 : line[i]);
+    }
+    for (const char* scheme : {"http:", "https:", "ftp:"}) {
+      if (!tail.ends_with(scheme) || !CommentCutAt(at)) continue;
+      Warn(at, "the \"//\" after " + std::string(scheme) +
+                   " starts a comment, so the line ends there and shows as \"" + Utf8(line) +
+                   "\" (no line can hold //: write the address without " + scheme + "//)");
+      return;
+    }
+  }
+
+  // Whether a comment was cut off line Line of the file, as the file holds it.
+  bool CommentCutAt(int32_t line) {
+    if (!rawLines_) {
+      rawLines_.emplace();
+      try {
+        platform::TTextFileReader file(kStoryFile);
+        file.DetectEncoding();
+        std::string text;
+        while (file.ReadLine(text)) rawLines_->push_back(text);
+      } catch (const std::exception&) {
+        // Read moments ago; if it cannot be read now, nothing is said of comments.
+      }
+    }
+    const auto index = static_cast<std::size_t>(line - 1);
+    if (index >= rawLines_->size()) return false;
+    TStringDynArray pieces;
+    Split((*rawLines_)[index], "//", pieces);
+    return pieces.size() > 1;
   }
 
   void CheckGoto(int32_t at, const TStringDynArray& tokens) {
@@ -241,11 +477,16 @@ class TChecker {
     }
     // Each file is read once; the picture's reading also depends on the name's ending.
     const std::string key = (picture ? "p" : "m") + std::string(1, IsJpegName(name)) + found.Path;
-    auto cached = problems_.find(key);
-    if (cached == problems_.end()) {
-      cached = problems_.emplace(key, picture ? PictureProblem(path) : MidiProblem(path)).first;
+    auto cached = findings_.find(key);
+    if (cached == findings_.end()) {
+      cached = findings_.emplace(key, picture ? ReadPicture(path) : ReadMidi(path)).first;
     }
-    if (!cached->second.empty()) Error(at, cached->second);
+    const TFileFinding& finding = cached->second;
+    if (!finding.Problem.empty()) Error(at, finding.Problem);
+    if (!finding.Note.empty()) Note(at, finding.Note);
+    if (picture && finding.Problem.empty()) {
+      pictureSizes_[at] = {finding.Width, finding.Height};
+    }
   }
 
   // The engine reads names ending in ".jpg" or ".jpeg", exactly so, as JPEG.
@@ -256,20 +497,66 @@ class TChecker {
     return ends(".jpg") || ends(".jpeg") ? 'j' : 'b';
   }
 
-  static std::string PictureProblem(const std::string& path) {
-    try {
-      TZelkBitmap picture;
-      picture.LoadImage(path);
-      return "";
-    } catch (const std::exception& error) {
-      // The loader's message already explains a JPEG ending in other letter case.
-      return Utf8(error.what());
-    }
+  // What reading a file found: its problem (empty when it reads), a note about it, and for a
+  // picture its size.
+  struct TFileFinding {
+    std::string Problem;
+    std::string Note;
+    int Width = 0;
+    int Height = 0;
+  };
+
+  // ".JPG" of "dat\\photo.JPG"; empty when the last part of the name has no dot.
+  static std::string NameEnding(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t part = path.find_last_of("\\/");
+    if (dot == std::string::npos || (part != std::string::npos && dot < part)) return "";
+    return path.substr(dot);
   }
 
-  static std::string MidiProblem(const std::string& path) {
+  // The kind of picture a name's ending stands for, in any case of letters.
+  static platform::TPictureKind KindOfEnding(const std::string& ending) {
+    std::string folded;
+    for (const char c : ending) folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    using platform::TPictureKind;
+    const std::pair<const char*, TPictureKind> kinds[] = {
+        {".bmp", TPictureKind::Bmp},   {".dib", TPictureKind::Bmp},   {".jpg", TPictureKind::Jpeg},
+        {".jpeg", TPictureKind::Jpeg}, {".jpe", TPictureKind::Jpeg},  {".png", TPictureKind::Png},
+        {".gif", TPictureKind::Gif},   {".webp", TPictureKind::WebP}, {".tif", TPictureKind::Tiff},
+        {".tiff", TPictureKind::Tiff}, {".qoi", TPictureKind::Qoi},   {".pcx", TPictureKind::Pcx},
+        {".ppm", TPictureKind::Pnm},   {".pgm", TPictureKind::Pnm},   {".pbm", TPictureKind::Pnm},
+        {".pnm", TPictureKind::Pnm},
+    };
+    for (const auto& [name, kind] : kinds) {
+      if (folded == name) return kind;
+    }
+    return TPictureKind::Unknown;
+  }
+
+  static TFileFinding ReadPicture(const std::string& path) {
+    TFileFinding finding;
+    try {
+      TZelkBitmap picture;
+      const TPictureRead read = LoadStoryPicture(picture, path);
+      finding.Width = picture.Width();
+      finding.Height = picture.Height();
+      const std::string ending = NameEnding(path);
+      const platform::TPictureKind named = KindOfEnding(ending);
+      if (read.ByContent && named != platform::TPictureKind::Unknown && named != read.Kind) {
+        finding.Note = ShownName(path) + " is a " + platform::KindName(read.Kind) +
+                       " picture, though its name ends in " + ending +
+                       "; morvi reads it by its content, a player that trusts the name would "
+                       "not";
+      }
+    } catch (const std::exception& error) {
+      finding.Problem = Utf8(error.what());
+    }
+    return finding;
+  }
+
+  static TFileFinding ReadMidi(const std::string& path) {
     const std::string problem = platform::MidiFileProblem(path);
-    return problem.empty() ? "" : ShownName(path) + ": " + problem;
+    return {problem.empty() ? "" : ShownName(path) + ": " + problem, "", 0, 0};
   }
 
   void CheckText(int32_t at, const std::string& line) {
@@ -353,7 +640,10 @@ class TChecker {
   // line has exactly one successor, so the path is found by reading on from the first line;
   // a click starts reading where the previous one stopped, and when a click starts where an
   // earlier one did, the story has come round and nothing new follows.
-  void FollowTheStory() {
+  // From Start (0: the story's beginning) with the picture of the #image line Drawn on screen
+  // (-1: none). Returns which lines were reached; from the beginning it also reports those no
+  // path reaches.
+  std::vector<bool> FollowTheStory(int32_t start, int32_t drawn) {
     const int32_t count = unit_.Count;
     std::vector<bool> reached(static_cast<std::size_t>(count), false);
     std::vector<bool> started(static_cast<std::size_t>(count) + 1, false);
@@ -361,13 +651,15 @@ class TChecker {
     std::vector<bool> loopReported(static_cast<std::size_t>(count), false);
     uint32_t click = 0;
     int shown = 0;
-    int32_t position = 0;
+    int32_t position = start;
     TStringDynArray tokens;
     bool ended = false;
     while (!ended && !started[static_cast<std::size_t>(std::min(position, count))]) {
       started[static_cast<std::size_t>(std::min(position, count))] = true;
       ++click;
       int32_t lastJump = -1;
+      // Of the pictures a click loads only the last reaches the screen, drawn with its line.
+      int32_t loaded = -1;
       for (;;) {
         if (position >= count) {
           ended = true;
@@ -406,15 +698,51 @@ class TChecker {
           position = target;
           continue;
         }
+        if (kind == TLineKind::Image && pictureSizes_.count(LineOf(index)) != 0) loaded = index;
         if (kind == TLineKind::Text) {
           ++shown;
           break;
         }
       }
+      if (loaded >= 0) {
+        if (drawn >= 0) CheckPictureOrder(drawn, loaded);
+        drawn = loaded;
+      }
     }
 
     if (shown == 0) Warn(0, "no line of text is ever shown: the story ends before its first");
-    ReportUnreached(reached);
+    if (start == 0) ReportUnreached(reached);
+    return reached;
+  }
+
+  // Pictures are drawn at the top-left over what was there: a smaller picture leaves the larger
+  // one before it visible around it, where the frame shows it.
+  void CheckPictureOrder(int32_t before, int32_t after) {
+    const int32_t line = LineOf(after);
+    if (!orderReported_.insert(line).second) return;
+    const auto [oldWidth, oldHeight] = pictureSizes_.at(LineOf(before));
+    const auto [newWidth, newHeight] = pictureSizes_.at(line);
+    const int oldRight = std::min(oldWidth, kFrameWidth);
+    const int oldBottom = std::min(oldHeight, kFrameHeight);
+    std::vector<std::string> parts;
+    if (oldRight > newWidth) {
+      parts.push_back("columns " + std::to_string(newWidth) + " to " +
+                      std::to_string(oldRight - 1));
+    }
+    if (oldBottom > newHeight) {
+      parts.push_back("rows " + std::to_string(newHeight) + " to " + std::to_string(oldBottom - 1));
+    }
+    if (parts.empty()) return;
+    TStringDynArray tokens;
+    KindOfLine(Stored(before), tokens);
+    const std::string old = ShownName("dat\\" + tokens[1]);
+    KindOfLine(Stored(after), tokens);
+    Warn(line, ShownName("dat\\" + tokens[1]) + " (" + std::to_string(newWidth) + " x " +
+                   std::to_string(newHeight) + ") is drawn over " + old + " (" +
+                   std::to_string(oldWidth) + " x " + std::to_string(oldHeight) + ", line " +
+                   std::to_string(LineOf(before)) + "), which stays visible around it in " +
+                   (parts.size() == 1 ? parts[0] : parts[0] + " and " + parts[1]) +
+                   " (pictures are drawn at the top left over the one before)");
   }
 
   void ReportUnreached(const std::vector<bool>& reached) {
@@ -466,7 +794,11 @@ class TChecker {
   const TScriptUnit& unit_;
   platform::TTextFont font_;
   std::vector<TDiagnostic> diagnostics_;
-  std::map<std::string, std::string> problems_;  // per file read: its problem, or ""
+  std::map<std::string, TFileFinding> findings_;      // per file read
+  std::optional<std::vector<std::string>> rawLines_;  // the file's lines, comments and all
+  std::set<int32_t> orderReported_;  // #image lines said to leave an older picture visible
+  // The size of the picture each #image line loads (by source line), where it loads.
+  std::map<int32_t, std::pair<int, int>> pictureSizes_;
 };
 
 // Removes "Story:" with a line number and ": ", or "Story: ", from the front of a report and
@@ -489,7 +821,7 @@ int32_t TakePlace(const std::string& story, std::string& text) {
 
 }  // namespace
 
-TCheckResult CheckStory(std::ostream& out) {
+TCheckResult CheckStory(std::ostream& out, const std::optional<TFromPlace>& from) {
   const std::string story = ShownName(kStoryFile);
   // Every folder is listed once, however many names the story looks up in it.
   platform::TFolderListingCache listings;
@@ -502,9 +834,11 @@ TCheckResult CheckStory(std::ostream& out) {
                                "case matters"});
   }
   try {
-    TZelkScript script(kStoryFile, false);
+    TZelkScript script(kStoryFile, false, TStoryEncoding::Detected);
     if (const TScriptUnit* unit = script.CurrentUnit()) {
-      std::vector<TDiagnostic> more = TChecker(*unit).Run();
+      std::optional<int32_t> start;
+      if (from) start = IndexOfPlace(*unit, *from);
+      std::vector<TDiagnostic> more = TChecker(*unit).Run(start);
       diagnostics.insert(diagnostics.end(), more.begin(), more.end());
     } else {
       // Something that is there but is no file is named for what it is.
@@ -513,6 +847,8 @@ TCheckResult CheckStory(std::ostream& out) {
                              notAFile.empty() ? "no story here: the file does not exist"
                                               : "no story here: " + story + " " + Utf8(notAFile)});
     }
+  } catch (const EPlaceError& error) {
+    diagnostics.push_back({0, TSeverity::Error, error.what()});  // UTF-8 already
   } catch (const platform::ERangeError&) {
     // The only range error of loading: a story longer than the line store.
     diagnostics.push_back({TScriptUnit::Slots, TSeverity::Error,
@@ -535,9 +871,11 @@ TCheckResult CheckStory(std::ostream& out) {
     if (d.Severity == TSeverity::Error) {
       out << ": error: ";
       ++result.Errors;
-    } else {
+    } else if (d.Severity == TSeverity::Warning) {
       out << ": warning: ";
       ++result.Warnings;
+    } else {
+      out << ": note: ";
     }
     // Names, labels and lines come from the story: their control characters are escaped.
     out << platform::Printable(d.Text) << '\n';

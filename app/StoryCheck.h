@@ -6,9 +6,13 @@
 //   dat/story.txt:30: warning: this line is 341 pixels wide; the text has room for 305 ...
 //
 // Errors are what the player would report as an error, or refuse to play; warnings are what
-// plays, but not as its author most likely meant. Output is UTF-8.
+// plays, but not as its author most likely meant; notes are worth knowing but need no mending
+// (the encoding a story was found in). Output is UTF-8.
 
+#include <optional>
 #include <ostream>
+
+#include "app/CommandLine.h"
 
 struct TCheckResult {
   int Errors = 0;
@@ -16,5 +20,6 @@ struct TCheckResult {
 };
 
 // Checks "dat\story.txt" and the files it names, writes one line per problem to Out, ordered by
-// line, and a last line that counts them.
-TCheckResult CheckStory(std::ostream& out);
+// line, and a last line that counts them (notes are not counted). With From, only what a
+// reading from that place meets is reported (a place the story lacks is an error).
+TCheckResult CheckStory(std::ostream& out, const std::optional<TFromPlace>& from = std::nullopt);

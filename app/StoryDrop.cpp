@@ -34,7 +34,7 @@ void TryStartUp() {
     ~TPutBack() { ImageBitmap = Picture; }
   } putBack{shown};
 
-  TZelkScript script("dat\\story.txt", false);
+  TZelkScript script("dat\\story.txt", false, TStoryEncoding::Detected);
   script.SetLinesPerPage(1);
   script.SetPageHandler([](TStringDynArray) {});
   script.AddCommand("#midi", [](TStringDynArray) {});

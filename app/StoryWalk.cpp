@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/StoryFlow.h"
+#include "app/StoryPlace.h"
 #include "graphics/UnitBmp.h"
 #include "platform/Cp932.h"
 #include "platform/FileNames.h"
@@ -83,7 +84,7 @@ void OnWalkImage(TStringDynArray Tokens) {
 
 }  // namespace
 
-TWalkResult WalkStory(std::ostream& out, int64_t maxSteps) {
+TWalkResult WalkStory(std::ostream& out, int64_t maxSteps, const std::optional<TFromPlace>& from) {
   TWalkResult result;
   // Every folder is listed once, however many names the story looks up in it.
   platform::TFolderListingCache listings;
@@ -105,12 +106,40 @@ TWalkResult WalkStory(std::ostream& out, int64_t maxSteps) {
   };
 
   try {
-    TZelkScript script("dat\\story.txt", false);
+    TZelkScript script("dat\\story.txt", false, TStoryEncoding::Detected);
     state.Script = &script;
     script.SetLinesPerPage(1);
     script.SetPageHandler(OnWalkPage);
     script.AddCommand("#midi", OnWalkMidi);
     script.AddCommand("#image", OnWalkImage);
+    if (from) {
+      const TScriptUnit& unit = *script.CurrentUnit();  // a story without one raised above
+      const int32_t index = IndexOfPlace(unit, *from);
+      const TPlaceState place = StateAt(unit, index);
+      std::string effect;
+      if (!place.Pictures.empty()) {
+        effect += "#image " + platform::Cp932ToUtf8(NameOnLine(unit, place.Pictures.back()));
+      }
+      if (place.Music >= 0) {
+        effect += (effect.empty() ? "" : " and ") + std::string("#midi ") +
+                  platform::Cp932ToUtf8(NameOnLine(unit, place.Music));
+      }
+      Print(out, "(from line " + std::to_string(unit.SourceLines[static_cast<std::size_t>(index)]) +
+                     (place.Reached ? "" : ", which no reading from the start reaches") +
+                     (effect.empty() ? std::string(", with no picture and no music")
+                                     : ", with " + effect + " in effect") +
+                     ")");
+      // The picture in effect is decoded as the player would show it.
+      if (!place.Pictures.empty()) {
+        try {
+          OnImageCommand({"#image", NameOnLine(unit, place.Pictures.back())});
+        } catch (const std::exception& error) {
+          report(error);
+        }
+      }
+      script.SetPlace(TZelkScript::TPlace{index, 0, false});
+      state.Next = index;
+    }
 
     // Once the output cannot be written, nobody reads on: the walk stops.
     while (result.Steps < maxSteps && out) {

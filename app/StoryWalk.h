@@ -11,7 +11,10 @@
 // Pictures are decoded as the player decodes them; music is named but not played.
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
+
+#include "app/CommandLine.h"
 
 struct TWalkResult {
   int64_t Steps = 0;  // steps taken, the first (start-up) one included
@@ -19,4 +22,7 @@ struct TWalkResult {
   bool Ended = false;  // the story reached its end within the steps allowed
 };
 
-TWalkResult WalkStory(std::ostream& out, int64_t maxSteps);
+// From: start at that place with the pictures and music in effect there (StoryPlace.h), said in
+// a first line "(from line 31, with #image matsu.jpeg and #midi tsuki.mid in effect)".
+TWalkResult WalkStory(std::ostream& out, int64_t maxSteps,
+                      const std::optional<TFromPlace>& from = std::nullopt);

@@ -1,5 +1,6 @@
 #include "app/UnitCommon.h"
 
+#include "app/AuthorLoop.h"
 #include "app/Reading.h"
 #include "app/TextTrace.h"
 #include "graphics/UnitBmp.h"
@@ -14,22 +15,29 @@ void InitCommon(TZelkForm& Form) {
   platform::Randomize();
   StoryMidi = new TZelkMidi;
   StoryTimer = new TZelkTimer(Form);
-  StoryScript = new TZelkScript("dat\\story.txt", false);
-  StoryScript->SetLinesPerPage(1);
+  StoryScript = new TZelkScript("dat\\story.txt", false, TStoryEncoding::Detected);
   // The reader's history and bookmarks see each page, piece and picture as the story's own
   // handlers show, play and load them.
   WatchStory(Form, TraceText ? OnTracedTextPage : OnTextPage, OnMidiCommand, OnImageCommand);
-  StoryScript->SetPageHandler(WatchedPage);
-  StoryScript->AddCommand("#midi", WatchedMidi);
-  StoryScript->AddCommand("#image", WatchedImage);
+  WireStoryScript(*StoryScript);
   // The bitmaps exist before the first step, which may already load a picture into them.
   CreateBitmaps();
   StoryTimer->AddTimer(RenderFrame, 50, "");
-  // A bookmark asked for with --continue takes the place of the first step.
-  if (!ResumeReading()) StoryScript->Step();
+  // A bookmark asked for with --continue, or a place asked for with --from, takes the place of
+  // the first step.
+  if (!ResumeReading() && !StartAtPlace()) StoryScript->Step();
+  StartWatching();
+}
+
+void WireStoryScript(TZelkScript& Script) {
+  Script.SetLinesPerPage(1);
+  Script.SetPageHandler(WatchedPage);
+  Script.AddCommand("#midi", WatchedMidi);
+  Script.AddCommand("#image", WatchedImage);
 }
 
 void FreeCommon() {
+  StopWatching();
   // The bookmark is taken while the story still exists.
   EndReading();
   // Reset as they go, so that a start-up that failed halfway frees exactly what it made.

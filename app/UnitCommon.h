@@ -21,6 +21,10 @@ void InitCommon(TZelkForm& Form);
 // order; objects never created are skipped.
 void FreeCommon();
 
+// Gives a script engine the player's page size, page handler and commands, as InitCommon gives
+// them to StoryScript (also to a story read again by --watch).
+void WireStoryScript(TZelkScript& Script);
+
 // "#midi name" plays "dat\name" in a loop; "#midi" alone stops the music.
 void OnMidiCommand(TStringDynArray Tokens);
 

@@ -12,10 +12,13 @@
 #include <system_error>
 #include <vector>
 
+#include "app/AuthorLoop.h"
 #include "app/CommandLine.h"
 #include "app/DemoStory.h"
 #include "app/Reading.h"
 #include "app/StoryCheck.h"
+#include "app/StoryFolder.h"
+#include "app/StoryPlace.h"
 #include "app/StoryWalk.h"
 #include "app/TextTrace.h"
 #include "app/UnitCommon.h"
@@ -96,7 +99,19 @@ int main(int argc, char** argv) {
   // Every name the story uses is relative to its folder, so the player starts there.
   if (!options.Folder.empty()) {
     std::error_code error;
-    std::filesystem::current_path(platform::PathFromUtf8(options.Folder), error);
+    // The story folder, its dat folder or its story file name the story alike (a file manager
+    // hands over the file it was opened on).
+    std::filesystem::path folder = platform::PathFromUtf8(options.Folder);
+    if (const auto story = StoryFolderOf(folder)) {
+      folder = *story;
+    } else if (std::filesystem::exists(folder, error) &&
+               !std::filesystem::is_directory(folder, error)) {
+      std::cerr << "morvi: '" << platform::Printable(options.Folder)
+                << "' is no story: name a story folder (one that holds dat/story.txt), its dat "
+                   "folder or its dat/story.txt\nTry 'morvi --help' for more information.\n";
+      return 2;
+    }
+    std::filesystem::current_path(folder, error);
     if (error) {
       std::cerr << "morvi: cannot open the story folder '" << platform::Printable(options.Folder)
                 << "': " << error.message() << '\n';
@@ -104,15 +119,26 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (options.Mode == TRunMode::Check) return buffer.Finish(CheckStory(out).Errors > 0 ? 1 : 0);
+  // A --from that names no line of the story is a command line that cannot be followed.
+  if (options.From) {
+    if (const std::string problem = PlaceProblem(*options.From); !problem.empty()) {
+      std::cerr << "morvi: " << platform::Printable(problem) << '\n';
+      return 2;
+    }
+  }
+
+  if (options.Mode == TRunMode::Check) {
+    return buffer.Finish(CheckStory(out, options.From).Errors > 0 ? 1 : 0);
+  }
   if (options.Mode == TRunMode::Walk) {
-    return buffer.Finish(WalkStory(out, options.Steps).Errors > 0 ? 1 : 0);
+    return buffer.Finish(WalkStory(out, options.Steps, options.From).Errors > 0 ? 1 : 0);
   }
 
   using platform::Application;
   TraceText = options.Trace;
   Application.Initialize(options.Scale);
   PrepareReading(options);
+  PrepareAuthorLoop(options);
   Application.Title = "morvi";
   Application.CreateForm(FormMain);
   const int status = Application.Run();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Cp932.h"
 #include "platform/HeadlessBackend.h"
 #include "script/ZelkScript.h"
 
@@ -94,6 +95,33 @@ void BM_LoadStory(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(Story().bytes);
 }
 BENCHMARK(BM_LoadStory)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The same story as the player reads it: its encoding decided first (Shift-JIS here, so the
+// lines are the same), and the story in UTF-8, converted line by line.
+void BM_LoadStoryAsThePlayerReadsIt(benchmark::State& state) {
+  platform::UseHeadlessBackend();
+  static const std::string utf8 = [] {
+    const std::string name = Story().name + ".utf8";
+    std::ifstream in(Story().name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(name, std::ios::binary) << platform::Cp932ToUtf8(bytes);
+    return name;
+  }();
+  const std::string& name = state.range(0) == 0 ? Story().name : utf8;
+  for (auto _ : state) {
+    TZelkScript script(name, false, TStoryEncoding::Detected);
+    benchmark::DoNotOptimize(script);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(fs::file_size(name)));
+}
+BENCHMARK(BM_LoadStoryAsThePlayerReadsIt)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"utf8"})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // One click: the commands up to the next text line, and that line delivered. The story is
 // loaded afresh, outside the timing, whenever it has ended.

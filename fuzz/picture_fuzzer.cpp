@@ -1,4 +1,6 @@
-// Picture bytes -> LoadImage, once under a JPEG name and once under a bitmap name.
+// Picture bytes -> the story's picture loader (LoadImage by the name, then the content), under a
+// JPEG name, a bitmap name and, for bytes of no kind known by content, a TGA name (TGA is known
+// by its name alone).
 //
 // A picture that cannot be read raises an error, which is expected; a finding is a crash, a
 // hang, a leak, an allocation beyond the memory limit, an error of a kind nobody should throw,
@@ -11,8 +13,10 @@
 #include <string>
 
 #include "fuzz/FuzzCommon.h"
+#include "graphics/StoryPicture.h"
 #include "graphics/ZelkBmp.h"
 #include "platform/Errors.h"
+#include "platform/PictureContent.h"
 
 namespace {
 
@@ -31,7 +35,7 @@ void Load(const std::string& path) {
   TZelkBitmap bitmap;
   bitmap.ResizeFill(kWidth, kHeight, TPixel{1, 2, 3});
   try {
-    bitmap.LoadImage(path);
+    LoadStoryPicture(bitmap, path);
   } catch (const platform::EGraphicError& error) {
     FUZZ_CHECK(std::string(error.what()).find(path) != std::string::npos);
     FUZZ_CHECK(bitmap.Width() == kWidth && bitmap.Height() == kHeight);
@@ -53,5 +57,9 @@ void Load(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Load(fuzz::TScratchFolder::Write("x.jpg", data, size));
   Load(fuzz::TScratchFolder::Write("x.bmp", data, size));
+  // A TGA name matters only to bytes of no other kind; the rest would be decoded a third time.
+  if (platform::SniffPicture({data, size}, "x.bmp").Kind == platform::TPictureKind::Unknown) {
+    Load(fuzz::TScratchFolder::Write("x.tga", data, size));
+  }
   return 0;
 }

@@ -1,6 +1,11 @@
 #include "graphics/UnitBmp.h"
 
+#include <array>
+#include <vector>
+
+#include "graphics/StoryPicture.h"
 #include "platform/Errors.h"
+#include "platform/Forms.h"
 #include "platform/Random.h"
 
 TZelkBitmap* FrameBitmap = nullptr;
@@ -19,6 +24,84 @@ constexpr int kTextHeight = 14;
 constexpr int kShadeBottom = 240;  // the first row below the band; rows 240..279 are never shaded
 constexpr int kMinDepth = 30;
 constexpr int kMaxDepth = 40;
+constexpr int kBandTop = kShadeBottom - kMaxDepth;  // the highest row the shade can reach
+// Text is written below the band, so a frame whose picture and line stay changes in the band only.
+static_assert(kTextY >= kShadeBottom, "the text lies below the shaded band");
+
+// ScaleChannel for every channel value, numerator and depth the shade uses, so that shading a
+// pixel is a look-up instead of three divisions: entry [depth - kMinDepth][numerator][channel].
+const std::vector<uint8_t>& ShadeTable() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> values(std::size_t{kMaxDepth - kMinDepth + 1} * (kMaxDepth + 1) * 256);
+    for (int depth = kMinDepth; depth <= kMaxDepth; ++depth) {
+      for (int numerator = 0; numerator <= kMaxDepth; ++numerator) {
+        for (int channel = 0; channel < 256; ++channel) {
+          uint8_t value = static_cast<uint8_t>(channel);
+          // Numerators above the depth lie outside the band: those pixels stay as they are.
+          if (numerator <= depth) ScaleChannel(value, numerator, depth);
+          values[(std::size_t(depth - kMinDepth) * (kMaxDepth + 1) + std::size_t(numerator)) * 256 +
+                 std::size_t(channel)] = value;
+        }
+      }
+    }
+    return values;
+  }();
+  return table;
+}
+
+// What the previous frame was made from and what it left in the bitmaps. When every part of it
+// is as it was, composing the next frame changes the shaded band and nothing else: rows 0 to 199
+// and 240 to 279 of the scene, the frame and the paint box would be written with the values they
+// already hold.
+struct TLastFrame {
+  const TZelkBitmap* image = nullptr;
+  const TZelkBitmap* scene = nullptr;
+  const TZelkBitmap* frame = nullptr;
+  const platform::TPaintBox* box = nullptr;
+  uint64_t imageStamp = 0, sceneStamp = 0, frameStamp = 0, boxStamp = 0;
+  std::string text;
+  platform::TFont font;
+  platform::TBrush brush;
+  bool valid = false;
+};
+TLastFrame LastFrame;
+
+uint64_t BoxStamp(platform::TPaintBox* box) {
+  return box == nullptr ? 0 : box->Canvas().Surface().ChangeStamp();
+}
+
+bool SameFont(const platform::TFont& a, const platform::TFont& b) {
+  return a.Height == b.Height && a.Style == b.Style && a.Color == b.Color;
+}
+
+bool OnlyTheBandChanges() {
+  const TLastFrame& last = LastFrame;
+  const platform::TCanvas& canvas = FrameBitmap->Canvas();
+  return last.valid && last.image == ImageBitmap && last.scene == SceneBitmap &&
+         last.frame == FrameBitmap && last.box == FramePaintBox &&
+         last.imageStamp == ImageBitmap->ChangeStamp() &&
+         last.sceneStamp == SceneBitmap->ChangeStamp() &&
+         last.frameStamp == FrameBitmap->ChangeStamp() &&
+         last.boxStamp == BoxStamp(FramePaintBox) && last.text == CurrentText &&
+         SameFont(last.font, canvas.Font) && last.brush.Style == canvas.Brush.Style &&
+         last.brush.Color == canvas.Brush.Color;
+}
+
+void RememberFrame() {
+  TLastFrame& last = LastFrame;
+  last.image = ImageBitmap;
+  last.scene = SceneBitmap;
+  last.frame = FrameBitmap;
+  last.box = FramePaintBox;
+  last.imageStamp = ImageBitmap->ChangeStamp();
+  last.sceneStamp = SceneBitmap->ChangeStamp();
+  last.frameStamp = FrameBitmap->ChangeStamp();
+  last.boxStamp = BoxStamp(FramePaintBox);
+  if (last.text != CurrentText) last.text = CurrentText;
+  last.font = FrameBitmap->Canvas().Font;
+  last.brush = FrameBitmap->Canvas().Brush;
+  last.valid = true;
+}
 
 }  // namespace
 
@@ -35,29 +118,59 @@ void FreeBitmaps() {
   delete FrameBitmap;
   delete SceneBitmap;
   delete ImageBitmap;
+  LastFrame = TLastFrame{};
 }
 
 void RenderFrame() {
-  ImageBitmap->DrawTo(*SceneBitmap, 0, 0);
-  ApplyShade();
-  SceneBitmap->DrawTo(*FrameBitmap, 0, 0);
-  FrameBitmap->DrawText(kTextX, kTextY, CurrentText);
-  if (FramePaintBox != nullptr) FrameBitmap->PaintTo(*FramePaintBox);
+  if (OnlyTheBandChanges()) {
+    // The same steps as below, each on the rows of the band alone; the line on the frame stays.
+    constexpr int kBandRows = kShadeBottom - kBandTop;
+    SceneBitmap->Canvas().CopyFrom(0, kBandTop, ImageBitmap->Width(), kBandRows,
+                                   ImageBitmap->Canvas(), 0, kBandTop);
+    ApplyShade();
+    FrameBitmap->Canvas().CopyFrom(0, kBandTop, SceneBitmap->Width(), kBandRows,
+                                   SceneBitmap->Canvas(), 0, kBandTop);
+    if (FramePaintBox != nullptr) {
+      FramePaintBox->Canvas().CopyFrom(0, kBandTop, FrameBitmap->Width(), kBandRows,
+                                       FrameBitmap->Canvas(), 0, kBandTop);
+    }
+  } else {
+    ImageBitmap->DrawTo(*SceneBitmap, 0, 0);
+    ApplyShade();
+    SceneBitmap->DrawTo(*FrameBitmap, 0, 0);
+    FrameBitmap->DrawText(kTextX, kTextY, CurrentText);
+    if (FramePaintBox != nullptr) FrameBitmap->PaintTo(*FramePaintBox);
+  }
+  RememberFrame();
 }
 
 void ApplyShade() {
   const TPixelTable& rows = SceneBitmap->Rows;
+  // The random walk first, one depth per column, drawn in the same order as ever.
+  std::array<uint8_t, kFrameWidth> depths{};
   int depth = kMinDepth + platform::Random(kMaxDepth - kMinDepth + 1);
   for (int x = 0; x < kFrameWidth; ++x) {
     depth += platform::Random(3) - 1;
     if (depth < kMinDepth) depth = kMinDepth;
     if (depth > kMaxDepth) depth = kMaxDepth;
-    // The band's top row keeps its value (depth/depth); each row below loses another 1/depth.
-    for (int y = kShadeBottom - depth; y < kShadeBottom; ++y) {
-      TPixel& pixel = rows[y][x];
-      ScaleChannel(pixel.Blue, kShadeBottom - y, depth);
-      ScaleChannel(pixel.Green, kShadeBottom - y, depth);
-      ScaleChannel(pixel.Red, kShadeBottom - y, depth);
+    depths[static_cast<std::size_t>(x)] = static_cast<uint8_t>(depth);
+  }
+  // Then row by row, each row's address taken once. In column x the band covers the rows from
+  // 240 - depth down to 239: the top one keeps its value (depth/depth), each row below loses
+  // another 1/depth. The table gives ScaleChannel's results; rows above the band stay as they are.
+  const uint8_t* const table = ShadeTable().data();
+  for (int y = kBandTop; y < kShadeBottom; ++y) {
+    const int numerator = kShadeBottom - y;
+    uint8_t* pixel = &rows[y][0].Blue;
+    for (int x = 0; x < kFrameWidth; ++x, pixel += sizeof(TPixel)) {
+      const int columnDepth = depths[static_cast<std::size_t>(x)];
+      if (numerator >= columnDepth) continue;
+      const uint8_t* scale =
+          table +
+          (std::size_t(columnDepth - kMinDepth) * (kMaxDepth + 1) + std::size_t(numerator)) * 256;
+      pixel[0] = scale[pixel[0]];
+      pixel[1] = scale[pixel[1]];
+      pixel[2] = scale[pixel[2]];
     }
   }
 }
@@ -76,5 +189,6 @@ void OnTextPage(TStringDynArray Page) {
 
 void OnImageCommand(TStringDynArray Tokens) {
   if (Tokens.size() < 2) throw platform::ERangeError("#image needs a file name");
-  ImageBitmap->LoadImage("dat\\" + Tokens[1]);
+  // By its name, or failing that by its content (StoryPicture.h).
+  LoadStoryPicture(*ImageBitmap, "dat\\" + Tokens[1]);
 }

@@ -15,20 +15,6 @@ bool EndsWith(const std::string& text, std::string_view ending) {
          std::string_view(text).substr(text.size() - ending.size()) == ending;
 }
 
-// ".JPG", ".Jpeg" and the like: a JPEG ending in other letter case, which is read as a bitmap.
-bool HasJpegEndingInOtherCase(const std::string& text) {
-  for (std::string_view ending : {std::string_view(".jpg"), std::string_view(".jpeg")}) {
-    if (text.size() < ending.size() || EndsWith(text, ending)) continue;
-    const std::string_view tail = std::string_view(text).substr(text.size() - ending.size());
-    if (std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
-          return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-        })) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 TPixel& TPixelRow::operator[](int64_t x) const {
@@ -50,6 +36,7 @@ TPixelRow TPixelTable::operator[](int64_t y) const {
     throw platform::ERangeError("pixel row " + std::to_string(y) + " outside a table of " +
                                 std::to_string(Length()) + " rows");
   }
+  if (owner_ != nullptr) owner_->MarkChanged();
   return TPixelRow(rows_[static_cast<std::size_t>(y)]);
 }
 
@@ -89,15 +76,7 @@ void TZelkBitmap::LoadImage(const std::string& fileName) {
   if (EndsWith(fileName, ".jpg") || EndsWith(fileName, ".jpeg")) {
     LoadJpeg(fileName);
   } else {
-    try {
-      LoadFromFile(fileName);
-    } catch (const platform::EGraphicError& error) {
-      // "photo.JPG" from a camera fails as a bitmap; say why instead of leaving a riddle.
-      if (!HasJpegEndingInOtherCase(fileName)) throw;
-      throw platform::EGraphicError(std::string(error.what()) +
-                                    " (only names ending in .jpg or .jpeg in small letters are "
-                                    "read as JPEG; this one is read as a Windows bitmap)");
-    }
+    LoadFromFile(fileName);
   }
   BuildPixelTable();
 }
@@ -113,6 +92,7 @@ void TZelkBitmap::BuildPixelTable() {
   std::vector<uint8_t*> rows(static_cast<std::size_t>(Height()));
   for (int y = 0; y < Height(); ++y) rows[static_cast<std::size_t>(y)] = ScanLine(y);
   Rows.rows_ = std::move(rows);
+  Rows.owner_ = this;
 }
 
 void TZelkBitmap::DrawTo(TZelkBitmap& dest, int x, int y) const {

@@ -48,7 +48,8 @@ class TPixelRow {
 // in memory, so pixel work always goes through the table.
 class TPixelTable {
  public:
-  // Raises platform::ERangeError for a row outside 0..Length()-1.
+  // Raises platform::ERangeError for a row outside 0..Length()-1. The row handed out may be
+  // written, so the bitmap counts as changed (see TBitmap::ChangeStamp).
   TPixelRow operator[](int64_t y) const;
   int64_t Length() const { return static_cast<int64_t>(rows_.size()); }
   bool Empty() const { return rows_.empty(); }
@@ -56,6 +57,7 @@ class TPixelTable {
  private:
   friend class TZelkBitmap;
   std::vector<uint8_t*> rows_;
+  platform::TBitmap* owner_ = nullptr;
 };
 
 class TZelkBitmap : public platform::TBitmap {

@@ -112,6 +112,12 @@ class TNativeWindow {
   virtual void SetVisible(bool visible) = 0;
   // Shows Image (the client area's size) as the window's content.
   virtual void Present(const TBitmap& image) = 0;
+  // The same when only the given part of Image has changed since it was last presented; windows
+  // that cannot show a part alone show the whole.
+  virtual void PresentArea(const TBitmap& image, int /*left*/, int /*top*/, int /*width*/,
+                           int /*height*/) {
+    Present(image);
+  }
   // Full screen: the window covers the whole display, the picture enlarged by the largest whole
   // number that fits, centred, black around it; mouse positions are mapped back to the client
   // area. Leaving it restores the window's size and place. Windows that cannot do it ignore it.

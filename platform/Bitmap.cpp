@@ -1,6 +1,7 @@
 #include "platform/Bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -12,7 +13,20 @@
 
 namespace platform {
 
-TBitmap::TBitmap() : canvas_(*this) {}
+namespace {
+
+// Bitmaps are made and drawn on by whichever thread loads a picture; the stamps stay unique.
+std::atomic<uint64_t> LastStamp{0};
+
+}  // namespace
+
+TBitmap::TBitmap() : canvas_(*this) {
+  MarkChanged();
+}
+
+void TBitmap::MarkChanged() {
+  stamp_ = LastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 TBitmap::~TBitmap() = default;
 
@@ -45,10 +59,13 @@ void TBitmap::Reallocate(int width, int height) {
   height_ = height;
   pitch_ = pitch;
   pixels_ = std::move(pixels);
+  MarkChanged();
 }
 
 uint8_t* TBitmap::ScanLine(int y) {
-  return const_cast<uint8_t*>(static_cast<const TBitmap&>(*this).ScanLine(y));
+  uint8_t* row = const_cast<uint8_t*>(static_cast<const TBitmap&>(*this).ScanLine(y));
+  MarkChanged();
+  return row;
 }
 
 const uint8_t* TBitmap::ScanLine(int y) const {
@@ -68,6 +85,7 @@ void TBitmap::TakePixels(int width, int height, std::size_t pitch, std::vector<u
   height_ = height;
   pitch_ = pitch;
   pixels_ = std::move(pixels);
+  MarkChanged();
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {

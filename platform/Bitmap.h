@@ -116,6 +116,14 @@ class TBitmap {
   // Replaces size and pixels at once with tightly described BGR rows (used by the loaders).
   void TakePixels(int width, int height, std::size_t pitch, std::vector<uint8_t> pixels);
 
+  // A stamp that changes whenever the size or pixels may have changed: on every resize, every
+  // picture taken and every writable row handed out (ScanLine, and so every block copy and text
+  // drawn onto the bitmap). Stamps are unique across all bitmaps of the process, so a bitmap
+  // that is seen again with the stamp it had holds the very pixels it held then.
+  uint64_t ChangeStamp() const { return stamp_; }
+  // For writers that keep row addresses of their own (a row table): the pixels may change.
+  void MarkChanged();
+
  private:
   void Reallocate(int width, int height);
 
@@ -123,6 +131,7 @@ class TBitmap {
   int height_ = 0;
   std::size_t pitch_ = 0;
   std::vector<uint8_t> pixels_;
+  uint64_t stamp_ = 0;
   TCanvas canvas_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -34,6 +35,13 @@ bool Contains(const TControl& control, int x, int y) {
 TRect Intersect(const TRect& a, const TRect& b) {
   return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
                std::min(a.Bottom, b.Bottom)};
+}
+
+TRect Union(const TRect& a, const TRect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+               std::max(a.Bottom, b.Bottom)};
 }
 
 // ---- TControl
@@ -117,6 +125,21 @@ void TControl::MouseMessage(uint32_t msg, int x, int y) {
 
 void TControl::Invalidate() {
   if (TForm* form = ParentForm()) form->InvalidateForm();
+}
+
+void TControl::InvalidateArea(int x, int y, int width, int height) {
+  TForm* form = ParentForm();
+  if (form == nullptr) return;
+  if (form == this) {
+    form->InvalidateForm();
+    return;
+  }
+  const TRect own = Intersect(TRect{x, y, x + width, y + height}, TRect{0, 0, Width(), Height()});
+  if (own.Empty()) return;
+  int left = 0;
+  int top = 0;
+  ClientOrigin(left, top);
+  form->InvalidateArea(TRect{left + own.Left, top + own.Top, left + own.Right, top + own.Bottom});
 }
 
 void TControl::PaintTo(TBitmap&, int, int, const TRect&) {}
@@ -247,13 +270,12 @@ void TPaintBox::SetBounds(int left, int top, int width, int height) {
 }
 
 void TPaintBox::Drawn(int x, int y, int width, int height) {
-  if (Opaque()) {
-    Invalidate();
-    return;
-  }
   const TRect area = Intersect(TRect{x, y, x + width, y + height},
                                TRect{0, 0, surface_.Width(), surface_.Height()});
   if (area.Empty()) return;
+  // Only the part drawn on reaches the screen again.
+  InvalidateArea(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
+  if (Opaque()) return;
   for (int row = area.Top; row < area.Bottom; ++row) {
     auto* flag = drawn_.data() + static_cast<std::ptrdiff_t>(row) * surface_.Width() + area.Left;
     for (int column = area.Left; column < area.Right; ++column, ++flag) {
@@ -261,7 +283,6 @@ void TPaintBox::Drawn(int x, int y, int width, int height) {
       *flag = 1;
     }
   }
-  Invalidate();
 }
 
 void TPaintBox::PaintTo(TBitmap& image, int x, int y, const TRect& clip) {
@@ -271,7 +292,8 @@ void TPaintBox::PaintTo(TBitmap& image, int x, int y, const TRect& clip) {
   const bool all = Opaque();
   for (int row = area.Top; row < area.Bottom; ++row) {
     const int sourceRow = row - y;
-    const uint8_t* from = surface_.ScanLine(sourceRow);
+    // Read through the const bitmap: reading is no change to what the box shows.
+    const uint8_t* from = std::as_const(surface_).ScanLine(sourceRow);
     uint8_t* to = image.ScanLine(row);
     if (all) {
       std::memcpy(to + static_cast<std::ptrdiff_t>(area.Left) * 3,
@@ -439,10 +461,20 @@ void TForm::PaintBackground(TBitmap& image, int, int, const TRect& clip) {
 
 void TForm::Update() {
   if (!NeedsUpdate()) return;
+  const TRect whole{0, 0, clientWidth_, clientHeight_};
+  const bool all = dirty_ || image_.Width() != clientWidth_ || image_.Height() != clientHeight_;
+  const TRect area = all ? whole : Intersect(dirtyArea_, whole);
   dirty_ = false;
-  image_.SetSize(clientWidth_, clientHeight_);
-  PaintTo(image_, 0, 0, TRect{0, 0, clientWidth_, clientHeight_});
-  native_->Present(image_);
+  dirtyArea_ = TRect{};
+  if (all) {
+    image_.SetSize(clientWidth_, clientHeight_);
+    PaintTo(image_, 0, 0, whole);
+    native_->Present(image_);
+  } else if (!area.Empty()) {
+    PaintTo(image_, 0, 0, area);
+    native_->PresentArea(image_, area.Left, area.Top, area.Right - area.Left,
+                         area.Bottom - area.Top);
+  }
 }
 
 // ---- TScreen

@@ -45,6 +45,8 @@ struct TRect {
   bool Empty() const { return Right <= Left || Bottom <= Top; }
 };
 TRect Intersect(const TRect& a, const TRect& b);
+// The smallest rectangle holding both; an empty one adds nothing.
+TRect Union(const TRect& a, const TRect& b);
 
 // Files dropped onto a form, all the items of one drop at once.
 using TDropFilesEvent = std::function<void(TObject* sender, const TDroppedItems& items)>;
@@ -98,6 +100,8 @@ class TControl : public TComponent {
 
   // Asks the form to repaint this control.
   void Invalidate();
+  // Asks the form to repaint a part of this control, in the control's own coordinates.
+  void InvalidateArea(int x, int y, int width, int height);
 
   // Draws the control onto Image, which is the form's client area; (X, Y) is the control's
   // top-left there and Clip the part of Image it may touch.
@@ -245,10 +249,13 @@ class TForm : public TWinControl {
 
   void WndProc(TMessage& message) override;
 
-  // Presents the client area when something on it changed since it was last presented.
+  // Presents the client area when something on it changed since it was last presented: the
+  // changed part alone when only a part of it did.
   void Update();
   void InvalidateForm() { dirty_ = true; }
-  bool NeedsUpdate() const { return dirty_ && Visible(); }
+  // Area in client coordinates.
+  void InvalidateArea(const TRect& area) { dirtyArea_ = Union(dirtyArea_, area); }
+  bool NeedsUpdate() const { return (dirty_ || !dirtyArea_.Empty()) && Visible(); }
 
   TNativeWindow& NativeWindow() { return *native_; }
 
@@ -269,8 +276,9 @@ class TForm : public TWinControl {
   TBorderStyle borderStyle_ = TBorderStyle::bsSizeable;
   bool fullScreen_ = false;
   TControl* mouseControl_ = nullptr;  // the control that took the current press
-  bool dirty_ = true;
-  TBitmap image_;  // the client area as last composed
+  bool dirty_ = true;                 // the whole client area is to be presented again
+  TRect dirtyArea_;                   // else the part of it that changed
+  TBitmap image_;                     // the client area as last composed
 };
 
 enum class TCursor { crDefault, crNone };

@@ -29,6 +29,17 @@ void THeadlessWindow::Present(const TBitmap& image) {
   screen.Canvas().CopyFrom(0, 0, image.Width(), image.Height(), image.Canvas(), 0, 0);
 }
 
+void THeadlessWindow::PresentArea(const TBitmap& image, int areaLeft, int areaTop, int width,
+                                  int height) {
+  if (screen.Width() != image.Width() || screen.Height() != image.Height()) {
+    Present(image);
+    return;
+  }
+  ++presents;
+  ++areaPresents;
+  screen.Canvas().CopyFrom(areaLeft, areaTop, width, height, image.Canvas(), areaLeft, areaTop);
+}
+
 uint64_t THeadlessBackend::Ticks() {
   return now;
 }

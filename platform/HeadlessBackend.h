@@ -27,6 +27,8 @@ class THeadlessWindow : public TNativeWindow {
   void SetIcon(const TBitmap& icon) override;
   void SetVisible(bool visible) override { shown = visible; }
   void Present(const TBitmap& image) override;
+  // Copies only the area into the screen, so a test sees what a wrong area would leave behind.
+  void PresentArea(const TBitmap& image, int areaLeft, int areaTop, int width, int height) override;
   void SetFullScreen(bool on) override { fullScreen = on; }
 
   TFrameExtents frame;
@@ -41,8 +43,9 @@ class THeadlessWindow : public TNativeWindow {
   int iconHeight = 0;
   bool shown = false;
   bool fullScreen = false;
-  int presents = 0;
-  TBitmap screen;  // the picture presented last
+  int presents = 0;      // whole pictures and areas
+  int areaPresents = 0;  // of them, areas
+  TBitmap screen;        // what the window shows: the pictures and areas presented so far
 };
 
 struct THeadlessMessageBox {

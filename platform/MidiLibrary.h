@@ -13,6 +13,7 @@
 // silent and writes one warning line per cause and file to stderr, beginning "morvi: music:".
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -21,6 +22,11 @@ namespace platform {
 // device: -1 for the system's default output, n >= 0 for SDL's n-th output device. reserved: 0.
 // Until the next GGSFree a further call changes nothing.
 int32_t GGSSetDevice(int32_t device, int32_t reserved);
+
+// The same, returning at once: the set-up goes on on a thread of its own, and the output device
+// is opened only once a piece is played. What is played meanwhile starts as soon as the output
+// is open; a stop forgets it. Warnings come from that thread as they would from here.
+int32_t GGSSetDeviceInBackground(int32_t device, int32_t reserved);
 
 // Reads a Standard MIDI File into memory; it becomes the piece the next GGSPlay plays, in place of
 // any earlier one. What plays now goes on playing. fileName is a zero-terminated path in
@@ -36,7 +42,8 @@ int32_t GGSPlay(int32_t option, int32_t seek, int32_t key);
 int32_t GGSStop();
 
 // Closes the output, then releases the player, the synthesizer and SDL's audio subsystem.
-// Afterwards every call but GGSSetDevice is refused until the library is set up again.
+// Afterwards every call but GGSSetDevice is refused until the library is set up again. A set-up
+// in the background that has not finished within two seconds is left to end by itself.
 int32_t GGSFree();
 
 // The five calls as a table, so that code above can be handed a recording stand-in instead.
@@ -48,8 +55,13 @@ struct TMidiLibrary {
   int32_t (*Free)();
 };
 
-// The library above.
+// The library above, as the player uses it: set up in the background, so that the window never
+// waits for the SoundFont or the sound device.
 const TMidiLibrary& MidiLibrary();
+
+// Held while SDL's audio subsystem is started or quit: the music may be set up on a thread of
+// its own while the window's thread starts audio for a beep.
+std::mutex& SdlAudioSubsystemLock();
 
 // Why GGSLoadFile would refuse the file, in the words of its warning ("not a Standard MIDI
 // File", "damaged or truncated Standard MIDI File (track 2: no End-of-Track event)", "MIDI file

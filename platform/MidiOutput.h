@@ -52,7 +52,17 @@ using TMidiWarning = std::function<void(const std::string& cause, const std::str
 class TMidiOutput {
  public:
   virtual ~TMidiOutput() = default;
-  // An output device and a synthesizer are in use.
+  // True where setting up must run on the caller's thread (Linux: under an address-space limit,
+  // where the room left for the synthesizer can be judged only while nothing else loads).
+  virtual bool SetUpInPlace() const = 0;
+  // The slow part of setting up: SDL's audio, the synthesizer and its instruments. It may run on
+  // a thread of its own, before anything else is asked of the output. False when the output
+  // cannot sound; it has said why through Warn.
+  virtual bool Prepare() = 0;
+  // Opens the output device, after Prepare succeeded; the set-up does it once a piece is first
+  // played, so that a story without music has no audio thread at all.
+  virtual void Open() = 0;
+  // An output device is open.
   virtual bool Sounding() const = 0;
   // Plays Piece from its start, in place of anything that plays; looping forever with Loop.
   // False when it cannot sound (what played has stopped all the same). Returns at once.
@@ -61,10 +71,11 @@ class TMidiOutput {
   virtual void Stop() = 0;
 };
 
-// Starts SDL's audio and opens the output: Device -1 for the system's default, n >= 0 for SDL's
-// n-th output device. SoundFont: the default SoundFont, where the output uses one. Never null:
-// an output that cannot sound stays silent and has said why through Warn.
-std::unique_ptr<TMidiOutput> OpenMidiOutput(int32_t device, const std::string& soundFont,
+// The output of this system, not yet set up (nothing is started until Prepare): Device -1 for
+// the system's default, n >= 0 for SDL's n-th output device. SoundFont: the default SoundFont,
+// where the output uses one. Warn may be called from the thread that sets up and from the
+// output's own threads.
+std::unique_ptr<TMidiOutput> MakeMidiOutput(int32_t device, const std::string& soundFont,
                                             TMidiWarning warn, TMidiCounters& counters);
 
 }  // namespace platform

@@ -134,16 +134,21 @@ TBgrPicture DecodeBmp(const std::string& fileName, std::span<const uint8_t> data
   TSurface bgr(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_BGR24, 0));
   if (!bgr) throw fail();
 
+  return BgrPictureOf(*bgr);
+}
+
+TBgrPicture BgrPictureOf(const SDL_Surface& surface) {
   TBgrPicture picture;
-  picture.Width = bgr->w;
-  picture.Height = bgr->h;
-  picture.Pitch = BgrRowPitch(bgr->w);
-  picture.Pixels.resize(picture.Pitch * static_cast<std::size_t>(bgr->h));
-  const std::size_t rowBytes = static_cast<std::size_t>(bgr->w) * 3;
-  const auto* source = static_cast<const uint8_t*>(bgr->pixels);
-  for (int y = 0; y < bgr->h; ++y) {
+  picture.Width = surface.w;
+  picture.Height = surface.h;
+  picture.Pitch = BgrRowPitch(surface.w);
+  picture.Pixels.resize(picture.Pitch * static_cast<std::size_t>(surface.h));
+  const std::size_t rowBytes = static_cast<std::size_t>(surface.w) * 3;
+  if (rowBytes == 0) return picture;
+  const auto* source = static_cast<const uint8_t*>(surface.pixels);
+  for (int y = 0; y < surface.h; ++y) {
     std::memcpy(picture.Pixels.data() + picture.Pitch * static_cast<std::size_t>(y),
-                source + static_cast<std::ptrdiff_t>(bgr->pitch) * y, rowBytes);
+                source + static_cast<std::ptrdiff_t>(surface.pitch) * y, rowBytes);
   }
   return picture;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct SDL_Surface;
+
 namespace platform {
 
 // The widest and tallest picture either reader accepts. A header is a few bytes, so a file of a
@@ -34,6 +36,9 @@ struct TBgrPicture {
 // Bytes from one row to the next for a 24-bit row of Width pixels, padded to 4 bytes as in a
 // Windows device-independent bitmap.
 std::size_t BgrRowPitch(int width);
+
+// The rows of one of SDL's surfaces in its BGR24 format, copied into a picture.
+TBgrPicture BgrPictureOf(const SDL_Surface& surface);
 
 // The whole file. Raises EInOutError naming the file when it cannot be opened or read, is no
 // regular file, or holds more than its size says; EGraphicError when it is larger than

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <deque>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 #include "platform/Cp932.h"
 #include "platform/DropFiles.h"
 #include "platform/Input.h"
+#include "platform/MidiLibrary.h"
 #include "platform/WindowSystem.h"
 
 namespace platform {
@@ -37,6 +40,7 @@ class TSdlWindow : public TNativeWindow {
   void SetIcon(const TBitmap& icon) override;
   void SetVisible(bool visible) override;
   void Present(const TBitmap& image) override;
+  void PresentArea(const TBitmap& image, int left, int top, int width, int height) override;
   void SetFullScreen(bool on) override;
 
   SDL_Window* Handle() const { return window_; }
@@ -45,15 +49,20 @@ class TSdlWindow : public TNativeWindow {
   int64_t ToClient(int x, int y) const;
 
  private:
-  void DropRenderer();
+  // Where the picture lies on the window's surface, and the surface it was last shown on.
+  struct TLayout {
+    const SDL_Surface* Surface = nullptr;
+    int SurfaceWidth = 0, SurfaceHeight = 0;
+    int Width = 0, Height = 0;  // the picture's
+    int Scale = 1, Left = 0, Top = 0;
+    friend bool operator==(const TLayout&, const TLayout&) = default;
+  };
+  void Show(const TBitmap& image, int left, int top, int width, int height, bool whole);
 
   TSdlBackend& backend_;
   TWindow& owner_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureWidth_ = 0;
-  int textureHeight_ = 0;
+  TLayout shown_;  // as the last picture was shown; a Surface of null: show all again
   int left_ = 0;
   int top_ = 0;
   int scale_ = 1;  // each client pixel is shown as a scale x scale block
@@ -126,15 +135,7 @@ TSdlWindow::TSdlWindow(TSdlBackend& backend, TWindow& owner, int scale)
 
 TSdlWindow::~TSdlWindow() {
   backend_.Unregister(SDL_GetWindowID(window_));
-  DropRenderer();
   SDL_DestroyWindow(window_);
-}
-
-void TSdlWindow::DropRenderer() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
 }
 
 void TSdlWindow::SetBounds(int left, int top, int clientWidth, int clientHeight) {
@@ -149,9 +150,9 @@ void TSdlWindow::SetBounds(int left, int top, int clientWidth, int clientHeight)
   SDL_GetWindowSize(window_, &oldWidth, &oldHeight);
   if (width != oldWidth || height != oldHeight) {
     SDL_SetWindowSize(window_, width, height);
-    // SDL takes the new size at once and then drops the system's confirmation as no change,
-    // so a renderer would never hear of it; the next Present makes one for the new size.
-    DropRenderer();
+    // SDL takes the new size at once and then drops the system's confirmation as no change;
+    // the next picture is shown whole on the surface of the new size.
+    shown_ = TLayout{};
   }
   // SDL places the client area; the form's Left and Top are the frame's corner.
   const TFrameExtents frame = Frame();
@@ -205,34 +206,106 @@ void TSdlWindow::SetVisible(bool visible) {
 }
 
 void TSdlWindow::Present(const TBitmap& image) {
+  Show(image, 0, 0, image.Width(), image.Height(), true);
+}
+
+void TSdlWindow::PresentArea(const TBitmap& image, int left, int top, int width, int height) {
+  Show(image, left, top, width, height, false);
+}
+
+namespace {
+
+// Writes the BGR pixels of Area of Image onto Surface with the area's top-left at (X, Y), each
+// pixel as a Scale x Scale block. The caller has clipped everything to both.
+void CopyToSurface(const TBitmap& image, const SDL_Rect& area, SDL_Surface* surface, int x, int y,
+                   int scale) {
+  const SDL_PixelFormat* format = surface->format;
+  const int bytes = format->BytesPerPixel;
+  const auto rowWidth = static_cast<std::size_t>(area.w) * static_cast<std::size_t>(scale);
+  for (int row = 0; row < area.h; ++row) {
+    const uint8_t* from = image.ScanLine(area.y + row) + static_cast<std::ptrdiff_t>(area.x) * 3;
+    auto* first = static_cast<uint8_t*>(surface->pixels) +
+                  static_cast<std::ptrdiff_t>(y + row * scale) * surface->pitch +
+                  static_cast<std::ptrdiff_t>(x) * bytes;
+    if (bytes == 4 && scale == 1 && format->Rshift == 16 && format->Gshift == 8 &&
+        format->Bshift == 0) {
+      // The usual case (X11, Wayland, Windows at 24-bit depth): XRGB or ARGB.
+      auto* to = reinterpret_cast<Uint32*>(first);
+      const Uint32 alpha = format->Amask;
+      for (int column = 0; column < area.w; ++column, from += 3) {
+        to[column] = Uint32{from[2]} << 16 | Uint32{from[1]} << 8 | Uint32{from[0]} | alpha;
+      }
+    } else if (bytes == 4) {
+      // Other 32-bit layouts and enlarged pictures: shifts from the format.
+      auto* to = reinterpret_cast<Uint32*>(first);
+      const Uint32 alpha = format->Amask;
+      for (int column = 0; column < area.w; ++column, from += 3) {
+        const Uint32 value = Uint32{from[2]} << format->Rshift | Uint32{from[1]} << format->Gshift |
+                             Uint32{from[0]} << format->Bshift | alpha;
+        for (int i = 0; i < scale; ++i) *to++ = value;
+      }
+    } else {
+      for (int column = 0; column < area.w; ++column, from += 3) {
+        const Uint32 value = SDL_MapRGB(format, from[2], from[1], from[0]);
+        for (int i = 0; i < scale; ++i) {
+          const auto at =
+              static_cast<std::size_t>(column * scale + i) * static_cast<std::size_t>(bytes);
+          std::memcpy(first + at, &value, static_cast<std::size_t>(bytes));
+        }
+      }
+    }
+    for (int copy = 1; copy < scale; ++copy) {
+      std::memcpy(first + static_cast<std::ptrdiff_t>(copy) * surface->pitch, first,
+                  rowWidth * static_cast<std::size_t>(bytes));
+    }
+  }
+}
+
+}  // namespace
+
+void TSdlWindow::Show(const TBitmap& image, int left, int top, int width, int height, bool whole) {
   if (image.Width() == 0 || image.Height() == 0) return;
-  if (renderer_ == nullptr) {
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) return;  // nothing to show with; the next Present tries again
-  }
-  if (texture_ == nullptr || textureWidth_ != image.Width() || textureHeight_ != image.Height()) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
-                                 image.Width(), image.Height());
-    if (texture_ == nullptr) return;
-    // Enlarged pixels stay sharp blocks.
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    textureWidth_ = image.Width();
-    textureHeight_ = image.Height();
-  }
-  SDL_UpdateTexture(texture_, nullptr, image.ScanLine(0), static_cast<int>(image.Pitch()));
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_);
+  // The window's own pixels, which SDL hands to the X server through shared memory: only the
+  // rows that changed are converted and sent, with no renderer or texture in between.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;  // nothing to show with; the next picture tries again
+  TLayout layout{surface, surface->w, surface->h, image.Width(), image.Height(), scale_, 0, 0};
   if (fullScreen_) {
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const TScreenFit fit = FitOnScreen(width, height, image.Width(), image.Height());
-    const SDL_Rect target{fit.Left, fit.Top, image.Width() * fit.Scale, image.Height() * fit.Scale};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  } else {
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    const TScreenFit fit = FitOnScreen(surface->w, surface->h, image.Width(), image.Height());
+    layout.Scale = fit.Scale;
+    layout.Left = fit.Left;
+    layout.Top = fit.Top;
   }
-  SDL_RenderPresent(renderer_);
+  // A new surface (the first picture, a new size, full screen) starts black and shows all.
+  const bool fresh = !(layout == shown_);
+  if (fresh) whole = true;
+  SDL_Rect area{left, top, width, height};
+  if (whole) area = SDL_Rect{0, 0, image.Width(), image.Height()};
+  // Clip to the picture, then to what of it lies on the surface.
+  const SDL_Rect picture{0, 0, image.Width(), image.Height()};
+  if (!SDL_IntersectRect(&area, &picture, &area)) return;
+  // (Pixels cut by the surface's edge, on a screen smaller than the picture, stay black.)
+  const int scale = layout.Scale;
+  const int firstX = (std::max(0, -layout.Left) + scale - 1) / scale;
+  const int firstY = (std::max(0, -layout.Top) + scale - 1) / scale;
+  const SDL_Rect visible{firstX, firstY, (surface->w - layout.Left) / scale - firstX,
+                         (surface->h - layout.Top) / scale - firstY};
+  const bool any = SDL_IntersectRect(&area, &visible, &area) == SDL_TRUE;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (fresh) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (any) {
+    CopyToSurface(image, area, surface, layout.Left + area.x * scale, layout.Top + area.y * scale,
+                  scale);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  shown_ = layout;
+  if (fresh) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (any) {
+    const SDL_Rect changed{layout.Left + area.x * scale, layout.Top + area.y * scale,
+                           area.w * scale, area.h * scale};
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  }
 }
 
 void TSdlWindow::SetFullScreen(bool on) {
@@ -261,8 +334,8 @@ void TSdlWindow::SetFullScreen(bool on) {
     const TFrameExtents frame = Frame();
     SDL_SetWindowPosition(window_, left_ + frame.Left, top_ + frame.Top);
   }
-  // As in SetBounds: the next Present makes a renderer for the new size.
-  DropRenderer();
+  // As in SetBounds: the next picture is shown whole on the surface of the new size.
+  shown_ = TLayout{};
 }
 
 int64_t TSdlWindow::ToClient(int x, int y) const {
@@ -296,11 +369,11 @@ TSdlBackend::TSdlBackend(int windowScale) : windowScale_(std::max(windowScale, 1
   // Closing the window is the form's business (WM_CLOSE); SDL_QUIT then only comes from a
   // signal such as Ctrl+C, which becomes a quit request.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  // Twenty unscaled 320 x 280 pictures a second need no GPU. SDL's software renderer writing
-  // straight to the X server's shared memory costs well under 1 % of a core, where an OpenGL
-  // context (a JIT rasteriser and its threads on machines without a GPU driver, Xvfb among
-  // them) costs three times that. The environment variables of the same names still decide.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // Twenty 320 x 280 pictures a second, most of them changing 40 rows, need no GPU: the window's
+  // own surface, which the X server reads from shared memory, takes the changed rows alone. An
+  // OpenGL context behind it (a JIT rasteriser and its threads on machines without a GPU driver,
+  // Xvfb among them) would cost several times the whole drawing. The environment variable of
+  // the same name still decides.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
@@ -338,7 +411,10 @@ TSdlBackend::TSdlBackend(int windowScale) : windowScale_(std::max(windowScale, 1
 
 TSdlBackend::~TSdlBackend() {
   if (beepDevice_ != 0) SDL_CloseAudioDevice(beepDevice_);
-  if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (audioStarted_) {
+    std::lock_guard<std::mutex> lock(SdlAudioSubsystemLock());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -552,7 +628,10 @@ void TSdlBackend::Beep() {
         (SDL_strcasecmp(driver, "disk") == 0 || SDL_strcasecmp(driver, "dummy") == 0)) {
       return;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    {
+      std::lock_guard<std::mutex> lock(SdlAudioSubsystemLock());
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    }
     audioStarted_ = true;
     SDL_AudioSpec wanted{};
     wanted.freq = 22050;

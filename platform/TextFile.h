@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/InputFile.h"
+#include "platform/TextEncoding.h"
 
 namespace platform {
 
@@ -51,9 +52,23 @@ class TTextFileReader {
   // said when it was opened, or the line is longer than Limits.LineBytes (naming the line).
   bool ReadLine(std::string& line);
 
+  // For story files, called before the first ReadLine: reads the whole file and decides its
+  // encoding (TextEncoding.h). From then on every line comes in Shift-JIS whatever the file
+  // holds; without the call lines are the file's bytes as they stand. The rules of lines apply
+  // to the file's own characters: a UTF-16 file ends its lines at the character LF, its byte-
+  // order mark is no part of the first line, and the line limit counts the file's bytes.
+  TEncodingFound DetectEncoding();
+  // What the line ReadLine gave last had to show as marks (nothing for a Shift-JIS file).
+  const TLineMarks& Marks() const { return marks_; }
+
  private:
   // Refills the buffer when it is used up; false at the end of the file.
   bool Fill();
+  // ReadLine for files of one-byte line ends: the bytes as they stand.
+  bool ReadBytesLine(std::string& line);
+  // ReadLine for UTF-16 files, whose line ends and Ctrl-Z are characters of two bytes.
+  bool ReadLine16(std::string& line);
+  void TooLong() const;
 
   std::string displayName_;
   TTextLimits limits_;
@@ -63,6 +78,11 @@ class TTextFileReader {
   std::size_t next_ = 0;  // first unread byte in buffer_
   std::size_t end_ = 0;   // one past the last valid byte in buffer_
   bool ended_ = false;    // end of file, or a Ctrl-Z at the start of a line, was reached
+
+  TEncodingFound encoding_;
+  std::unique_ptr<TLineConverter> converter_;  // for a file that is not Shift-JIS
+  std::string raw_;                            // a line as the file holds it, before converting
+  TLineMarks marks_;
 };
 
 }  // namespace platform

@@ -40,7 +40,8 @@ std::string NoStoryMessage(const std::string& fileName) {
   if (const std::string what = platform::DescribeNonFile(native); !what.empty()) {
     return shown + ": the story file " + what + " (in " + folder + ")";
   }
-  return shown + ": the story file was not found in " + folder;
+  return shown + ": the story file was not found in " + folder +
+         " (a story folder holds its story as dat/story.txt)";
 }
 
 // A character with its case folded, for IsCommand. One-byte characters keep their byte; two-byte
@@ -125,9 +126,9 @@ bool TZelkScript::BeginsWithLabel(const std::string& Line) {
 
 // --- Loading -----------------------------------------------------------------------------------
 
-TZelkScript::TZelkScript(const std::string& FileName, bool Scrambled) {
+TZelkScript::TZelkScript(const std::string& FileName, bool Scrambled, TStoryEncoding Encoding) {
   ClearUnits();
-  LoadScript(FileName, Scrambled);
+  LoadScript(FileName, Scrambled, Encoding);
 }
 
 TZelkScript::~TZelkScript() = default;
@@ -136,7 +137,7 @@ void TZelkScript::ClearUnits() {
   Units.clear();
 }
 
-bool TZelkScript::LoadScript(const std::string& FileName, bool Scrambled) {
+bool TZelkScript::LoadScript(const std::string& FileName, bool Scrambled, TStoryEncoding Encoding) {
   StoryName = FileName;
   if (!platform::FileExists(FileName)) {
     platform::Beep();
@@ -146,6 +147,11 @@ bool TZelkScript::LoadScript(const std::string& FileName, bool Scrambled) {
   Current().FileName = FileName;
 
   platform::TTextFileReader file(FileName);
+  // A story saved as UTF-8 or UTF-16 comes in as the Shift-JIS it stands for; a Shift-JIS one
+  // comes in as it stands.
+  if (Encoding == TStoryEncoding::Detected && !Scrambled) {
+    Current().Encoding = file.DetectEncoding();
+  }
   std::string read;
   std::string Line;
   TStringDynArray pieces;
@@ -153,6 +159,7 @@ bool TZelkScript::LoadScript(const std::string& FileName, bool Scrambled) {
   int32_t number = 0;
   while (file.ReadLine(read)) {
     ++number;
+    if (file.Marks().Count > 0) Current().Marks.emplace(number, file.Marks());
     if (Scrambled) read = Crypt(read);
     Split(read, "//", pieces);
     Line = std::move(pieces.front());

@@ -13,10 +13,12 @@
 // Errors name the story file and line in the form "dat/story.txt:12: message".
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/TextEncoding.h"
 #include "script/ZelkUtility.h"
 
 // Handlers are plain procedures; they get their own copy of what is delivered.
@@ -40,7 +42,17 @@ struct TScriptUnit {
   // Every stored line that begins with "@", with the indices where it stands, ascending; only
   // such lines can equal a jump target.
   std::unordered_map<std::string, std::vector<int32_t>> LabelLines;
+  // The encoding the file was found in (Shift-JIS unless read with TStoryEncoding::Detected),
+  // and per line of the file (1-based) what of it had no Shift-JIS form and shows as a mark.
+  platform::TEncodingFound Encoding;
+  std::map<int32_t, platform::TLineMarks> Marks;
 };
+
+// How a story file's bytes are taken: as Shift-JIS, exactly as they stand (the story format's
+// own rule), or in the encoding the file is found in, converted to Shift-JIS line by line as it
+// is read (platform/TextEncoding.h), which is how the player reads stories. A scrambled story
+// is always read as it stands.
+enum class TStoryEncoding { ShiftJis, Detected };
 
 // One registered command.
 struct TCommandIndex {
@@ -55,14 +67,16 @@ class TZelkScript {
   // Reads FileName (scrambled with Crypt when Scrambled) as the one loaded story. A missing file
   // only beeps and leaves the engine without a story; Step then reports it. A file that cannot
   // be read raises platform::EInOutError, and one of more than 9999 lines platform::ERangeError.
-  TZelkScript(const std::string& FileName, bool Scrambled);
+  TZelkScript(const std::string& FileName, bool Scrambled,
+              TStoryEncoding Encoding = TStoryEncoding::ShiftJis);
   ~TZelkScript();
   TZelkScript(const TZelkScript&) = delete;
   TZelkScript& operator=(const TZelkScript&) = delete;
 
   // Reads the file into a new unit that becomes the current one. False (after a beep) when no
   // such file exists; a folder does not count as one.
-  bool LoadScript(const std::string& FileName, bool Scrambled);
+  bool LoadScript(const std::string& FileName, bool Scrambled,
+                  TStoryEncoding Encoding = TStoryEncoding::ShiftJis);
   // Stores Line in the next free slot of the current unit.
   void AddLine(const std::string& Line);
   void ClearUnits();

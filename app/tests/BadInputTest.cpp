@@ -15,9 +15,12 @@
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
 #include "graphics/UnitBmp.h"
+#include "platform/Bitmap.h"
 #include "platform/Cp932.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/MidiLibrary.h"
+#include "platform/PngFile.h"
+#include "platform/tests/OtherPictureFixtures.h"
 #include "platform/tests/PictureFixtures.h"
 #include "platform/tests/SmfWriter.h"
 
@@ -93,6 +96,26 @@ Bytes JpegOfEmptyScans(uint16_t width, uint16_t height, int scans) {
   return file;
 }
 
+// A PNG of 64 x 64 pixels of noise (which compresses badly, so half of it is cut from its
+// pixels), written with libpng by way of SDL2_image.
+Bytes NoisePng() {
+  static const Bytes png = [] {
+    fixtures::TScratchFolder folder;
+    platform::TBitmap bitmap;
+    bitmap.SetSize(64, 64);
+    uint32_t seed = 1;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64 * 3; ++x) {
+        seed = seed * 1103515245 + 12345;
+        bitmap.ScanLine(y)[x] = static_cast<uint8_t>(seed >> 16);
+      }
+    }
+    platform::SavePngFile(bitmap, folder.File("noise.png"));
+    return fixtures::ReadFile(folder.File("noise.png"));
+  }();
+  return png;
+}
+
 Bytes Midi() {
   return smf::Make(0, {{0, 480, 60, 100}, {480, 480, 64, 100}}, 960);
 }
@@ -141,6 +164,18 @@ TBadInput PictureCase(const char* name, const char* file, Bytes bytes, const cha
           0,
           "one\ntwo\n",
           {std::string("dat/story.txt:2: ") + message},
+          ""};
+}
+
+// A picture refused by the reader its name chooses but read by its content: shown, no report.
+TBadInput ShownCase(const char* name, const char* file, Bytes bytes) {
+  return {name,
+          std::string("one\r\n#image ") + file + "\r\ntwo\r\n#end\r\n",
+          {{std::string("dat/") + file, std::move(bytes)}},
+          3,
+          0,
+          "one\ntwo\n",
+          {},
           ""};
 }
 
@@ -273,7 +308,7 @@ const TBadInput kCases[] = {
      ""},
     {"NulByteInAPictureNameIsShownInTheReport",
      std::string("one\r\n#image pic.bmp\0.jpg\r\ntwo\r\n#end\r\n", 37),
-     {{"dat/pic.bmp", GoodBmp()}},
+     {{"dat/pic.bmp", ToBytes("no picture at all")}},
      3,
      0,
      "one\ntwo\n",
@@ -302,6 +337,84 @@ const TBadInput kCases[] = {
      0,
      "\xEF\xBF\xBD@ \xEF\xBF\xBD\xEF\xBF\xBD ok\n",
      {},
+     ""},
+
+    // ---- stories in other encodings: what is no character shows as the mark of undecodable
+    // bytes (U+FFFD on --trace), the rest of the line and the story as they stand
+    {"Utf8WithALoneLeadByteAtTheEnd",
+     "月の浜\r\none\r\n#end\r\n\xE3\x81",
+     {},
+     2,
+     0,
+     "月の浜\none\n",
+     {},
+     ""},
+    {"Utf8WithAByteOrderMarkAndALoneLeadByte",
+     "\xEF\xBB\xBFone\xE3\r\n#end\r\n",
+     {},
+     1,
+     0,
+     "one\xEF\xBF\xBD\n",
+     {},
+     ""},
+    {"Utf8OverlongForms",
+     "\xEF\xBB\xBF"
+     "a\xC0\xAF"
+     "b\xE0\x80\xAF"
+     "c\r\n#end\r\n",
+     {},
+     1,
+     0,
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"
+     "c\n",
+     {},
+     ""},
+    {"SurrogatesEncodedInUtf8",
+     "\xEF\xBB\xBF"
+     "a\xED\xA0\xBD\xED\xB8\x80"
+     "b\r\n#end\r\n",
+     {},
+     1,
+     0,
+     "a\xEF\xBF\xBD\xEF\xBF\xBD"
+     "b\n",
+     {},
+     ""},
+    {"UnpairedUtf16Surrogates",
+     std::string("\xFF\xFE"
+                 "a\0\x00\xD8"
+                 "b\0\x00\xDC\r\0\n\0#\0e\0n\0d\0\r\0\n\0",
+                 26),
+     {},
+     1,
+     0,
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD\n",
+     {},
+     ""},
+    {"Utf16OfAnOddByteCount",
+     std::string("\xFF\xFE"
+                 "o\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\n\0#\0e\0n\0d\0\r\0\n\0x",
+                 35),
+     {},
+     2,
+     0,
+     "one\ntwo\n",
+     {},
+     ""},
+    // A byte-order mark and nothing else is an empty story, which ends at once.
+    {"ByteOrderMarkAndNothingElse", "\xEF\xBB\xBF", {}, 0, 0, "", {}, ""},
+    {"Utf16ByteOrderMarkAndNothingElse", "\xFF\xFE", {}, 0, 0, "", {}, ""},
+    // 50 MB of UTF-8 (sparse): refused from its size before a byte is read, as any story.
+    {"FiftyMegabyteUtf8Story",
+     "",
+     {{"dat/story.txt", ToBytes("\xEF\xBB\xBF"), TKind::Sparse, 50'000'000}},
+     0,
+     1,
+     "",
+     {"dat/story.txt: the file is 50000000 bytes; a story file may have at most 16777216 bytes "
+      "(16 MiB)"},
      ""},
 
     // ---- jumps and commands
@@ -357,15 +470,27 @@ const TBadInput kCases[] = {
     PictureCase("JpegHeaderClaims60000Square", "huge.jpg", JpegDeclaring(60000, 60000),
                 "\"dat/huge.jpg\": the picture is 60000 x 60000 pixels; at most 16384 x 16384 "
                 "can be shown"),
-    PictureCase("BitmapNamedJpg", "pic.jpg", GoodBmp(),
-                "\"dat/pic.jpg\" is not a readable JPEG picture: Not a JPEG file"),
-    PictureCase("JpegNamedBmp", "pic.bmp", Demo("umi.jpg"),
-                "\"dat/pic.bmp\" is not a readable bitmap"),
-    PictureCase(
-        "JpegWithUpperCaseEnding", "pic.JPG", Demo("umi.jpg"),
-        "\"dat/pic.JPG\" is not a readable bitmap: File is not a Windows BMP file (only names "
-        "ending in .jpg or .jpeg in small letters are read as JPEG; this one is read as a "
-        "Windows bitmap)"),
+    // Refused by the reader their names choose, read by their content.
+    ShownCase("BitmapNamedJpg", "pic.jpg", GoodBmp()),
+    ShownCase("JpegNamedBmp", "pic.bmp", Demo("umi.jpg")),
+    ShownCase("JpegWithUpperCaseEnding", "pic.JPG", Demo("umi.jpg")),
+    ShownCase("AnimatedGifOfTenThousandFrames", "anim.gif", fixtures::Gif(10000)),
+    PictureCase("NoPictureAtAll", "notes.jpg", ToBytes("Notes for the story\r\n"),
+                "\"dat/notes.jpg\" is not a readable JPEG picture: Not a JPEG file: starts with "
+                "0x4e 0x6f; nor is it a picture of another kind (it seems to be text); pictures "
+                "morvi reads, whatever their names: BMP, JPEG, PNG, GIF, WebP, TGA, TIFF, QOI, "
+                "PCX and PNM"),
+    PictureCase("PngHeaderClaims100000Square", "bomb.png", fixtures::PngDeclaring(100000, 100000),
+                "\"dat/bomb.png\": the picture is 100000 x 100000 pixels; at most 16384 x 16384 "
+                "can be shown"),
+    PictureCase("GifHeaderClaims65535Square", "bomb.gif", fixtures::Gif(1, false, 65535, 65535),
+                "\"dat/bomb.gif\": the picture is 65535 x 65535 pixels; at most 16384 x 16384 "
+                "can be shown"),
+    PictureCase("WebpHeaderClaims16384Square", "bomb.webp", fixtures::WebpDeclaring(16384, 16384),
+                "\"dat/bomb.webp\": the picture is 16384 x 16384 pixels; at most 16777216 "
+                "pixels in all can be shown"),
+    PictureCase("TruncatedPng", "half.png", Prefix(NoisePng(), NoisePng().size() / 2),
+                "\"dat/half.png\" is not a readable PNG picture: "),
     PictureCase("PictureIsAFolder", "dir.bmp", {}, "cannot open \"dat/dir.bmp\": not a file",
                 TKind::Folder),
     // A file's size is checked before it is read, and a system file that claims none but reads

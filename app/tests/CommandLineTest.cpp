@@ -79,6 +79,53 @@ TEST(CommandLineTest, RefusesWhatMakesNoSense) {
   }
 }
 
+// The author's options: where to start, and whether to watch the files.
+TEST(CommandLineTest, TakesTheAuthorsOptions) {
+  const TCommandLine play = ParseCommandLine({"--from", "300", "--watch", "story"});
+  ASSERT_TRUE(play.From);
+  EXPECT_EQ(play.From->Line, 300);
+  EXPECT_TRUE(play.From->Label.empty());
+  EXPECT_TRUE(play.Watch);
+  const TCommandLine label = ParseCommandLine({"--check", "--from=@夜明け"});
+  ASSERT_TRUE(label.From);
+  EXPECT_EQ(label.From->Line, 0);
+  EXPECT_EQ(label.From->Label, "@夜明け");
+  EXPECT_TRUE(ParseCommandLine({"--walk", "--from", "1"}).From);
+  EXPECT_FALSE(ParseCommandLine({}).From);
+  EXPECT_FALSE(ParseCommandLine({}).Watch);
+
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } refused[] = {
+      {{"--from", "0"},
+       "'--from' needs a line number of 1 or more, or a label such as @start, not '0'"},
+      {{"--from", "-3"},
+       "'--from' needs a line number of 1 or more, or a label such as @start, not '-3'"},
+      {{"--from=@"},
+       "'--from' needs a line number of 1 or more, or a label such as @start, not '@'"},
+      {{"--from", "start"},
+       "'--from' needs a line number of 1 or more, or a label such as @start, not 'start'"},
+      {{"--from"}, "'--from' needs a number after it"},
+      {{"--watch=1"}, "'--watch' takes no value"},
+      {{"--check", "--watch"}, "'--watch' applies only when the story is played"},
+      {{"--walk", "--watch"}, "'--watch' applies only when the story is played"},
+      {{"--from", "2", "--continue"},
+       "'--from' and '--continue' cannot be combined: both say where to start"},
+      {{"--version", "--from", "2"},
+       "'--from' applies only when the story is played, checked or walked"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    try {
+      ParseCommandLine(c.arguments);
+      ADD_FAILURE() << "accepted";
+    } catch (const EUsageError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
 // Space, Enter and the keypad's Enter (which the input layer gives the same code) step the
 // story; other keys, Alt and F10 do not.
 TEST(StoryKeysTest, SpaceAndEnterReadOnLikeAClick) {

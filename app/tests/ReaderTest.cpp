@@ -21,6 +21,7 @@
 #include "app/Reading.h"
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
+#include "app/tests/RecordingMidi.h"
 #include "graphics/UnitBmp.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Input.h"
@@ -35,43 +36,9 @@ namespace fs = std::filesystem;
 using platform::Application;
 using platform::TMessage;
 
-// ---- a music library that only records what it is asked to play
-
-std::vector<std::string> MidiLoads;  // "dat\name" for each piece started, "stop" for each Stop
-
-int32_t RecordSetDevice(int32_t, int32_t) {
-  return 0;
-}
-int32_t RecordLoad(const char* fileName, int32_t) {
-  MidiLoads.emplace_back(fileName);
-  return 0;
-}
-int32_t RecordPlay(int32_t, int32_t, int32_t) {
-  return 0;
-}
-int32_t RecordStop() {
-  MidiLoads.emplace_back("stop");
-  return 0;
-}
-int32_t RecordFree() {
-  return 0;
-}
-const platform::TMidiLibrary kRecordingMidi{RecordSetDevice, RecordLoad, RecordPlay, RecordStop,
-                                            RecordFree};
-
-// The pieces started since the last look; the stops that Play makes first are left out.
-std::vector<std::string> TakePlayed() {
-  std::vector<std::string> played;
-  for (std::size_t i = 0; i < MidiLoads.size(); ++i) {
-    if (MidiLoads[i] != "stop") {
-      played.push_back(MidiLoads[i]);
-    } else if (i + 1 == MidiLoads.size() || MidiLoads[i + 1] == "stop") {
-      played.push_back("stop");
-    }
-  }
-  MidiLoads.clear();
-  return played;
-}
+using recording::kRecordingMidi;
+using recording::MidiLoads;
+using recording::TakePlayed;
 
 std::vector<uint8_t> Picture(int width, int height, fixtures::TRgb colour) {
   return fixtures::TrueColourBmp(width, height, [=](int, int) { return colour; });

@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Bitmap.h"
+#include "platform/Cp932.h"
+#include "platform/PngFile.h"
+#include "platform/tests/OtherPictureFixtures.h"
 #include "platform/tests/PictureFixtures.h"
 #include "platform/tests/SmfWriter.h"
 
@@ -100,10 +104,12 @@ TEST_F(StoryCheckTest, ReportsEachProblemWhereItIs) {
        "dat/story.txt:3: warning: dat/BG.bmp exists only as dat/bg.bmp, in other letter case: "
        "found here, but not on systems where case matters\n"
        "dat/story.txt:4: error: \"dat/bad.jpg\" is not a readable JPEG picture: Not a JPEG "
-       "file: starts with 0x6e 0x6f\n"
+       "file: starts with 0x6e 0x6f; nor is it a picture of another kind (it seems to be text); "
+       "pictures morvi reads, whatever their names: BMP, JPEG, PNG, GIF, WebP, TGA, TIFF, QOI, "
+       "PCX and PNM\n"
        "dat/story.txt:5: error: \"dat/up.JPG\" is not a readable bitmap: File is not a Windows "
-       "BMP file (only names ending in .jpg or .jpeg in small letters are read as JPEG; this "
-       "one is read as a Windows bitmap)\n"
+       "BMP file; nor is it a picture of another kind (it seems to be text); pictures morvi "
+       "reads, whatever their names: BMP, JPEG, PNG, GIF, WebP, TGA, TIFF, QOI, PCX and PNM\n"
        "dat/story.txt:6: error: dat/noise.mid: not a Standard MIDI File\n"
        "5 errors, 1 warning\n",
        5},
@@ -363,3 +369,204 @@ TEST_F(StoryCheckTest, StoryLongerThanTheLineStoreIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Checks one story (UTF-8 text saved as Shift-JIS unless given as raw bytes) and returns the
+// report.
+std::string Check(const std::string& storyBytes,
+                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files = {}) {
+  const fs::path previous = fs::current_path();
+  fixtures::TScratchFolder folder;
+  fs::create_directories(folder.File("dat"));
+  fixtures::WriteFile(folder.File("dat/story.txt"), Bytes(storyBytes));
+  for (const auto& [name, bytes] : files) fixtures::WriteFile(folder.File("dat/" + name), bytes);
+  fs::current_path(folder.File(""));
+  std::ostringstream out;
+  CheckStory(out);
+  fs::current_path(previous);
+  return out.str();
+}
+
+std::string Sjis(const std::string& utf8) {
+  return platform::Utf8ToCp932(utf8);
+}
+
+// A PNG of Width x Height, written by the platform's own writer.
+std::vector<uint8_t> Png(int width, int height) {
+  fixtures::TScratchFolder folder;
+  platform::TBitmap bitmap;
+  bitmap.SetSize(width, height);
+  platform::SavePngFile(bitmap, folder.File("x.png"));
+  return fixtures::ReadFile(folder.File("x.png"));
+}
+
+std::vector<uint8_t> Flat(int width, int height) {
+  return fixtures::TrueColourBmp(width, height, [](int, int) { return fixtures::TRgb{9, 9, 9}; });
+}
+
+}  // namespace
+
+// What an author writes by mistake, or brings from another engine, reaches the reader as text:
+// each is said where it is, with a hint.
+TEST_F(StoryCheckTest, WarnsOfWhatWouldReachTheReaderUnmeant) {
+  const std::string end = "#end\r\n// the last line\r\n";
+  const struct {
+    const char* what;
+    std::string story;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    std::string expected;
+  } cases[] = {
+      {"command words mistyped",
+       "#imgae bg.bmp\r\n#got @a\r\n#MID x.mid\r\n#ned\r\n#ende\r\n@a\r\n" + end,
+       {},
+       "dat/story.txt:1: warning: #imgae is no command, so this line is shown as text; did you "
+       "mean #image?\n"
+       "dat/story.txt:2: warning: #got is no command, so this line is shown as text; did you mean "
+       "#goto?\n"
+       "dat/story.txt:3: warning: #MID is no command, so this line is shown as text; did you mean "
+       "#midi?\n"
+       "dat/story.txt:4: warning: #ned is no command, so this line is shown as text; did you mean "
+       "#end?\n"
+       "dat/story.txt:5: warning: #ende is no command, so this line is shown as text; did you "
+       "mean #end?\n"
+       "0 errors, 5 warnings\n"},
+      {"words of other engines",
+       Sjis("#music uta.mid\r\n#BGM uta.mid\r\n#img bg.png\r\n#jump @a\r\n#label a\r\n"
+            "#wait 100\r\n#1 は始まり\r\n#hashtag\r\n@a\r\n") +
+           end,
+       {},
+       "dat/story.txt:1: warning: #music is no command of this player but of other engines' "
+       "scripts, so this line is shown as text; for music write #midi\n"
+       "dat/story.txt:2: warning: #BGM is no command of this player but of other engines' "
+       "scripts, so this line is shown as text; for music write #midi\n"
+       "dat/story.txt:3: warning: #img is no command of this player but of other engines' "
+       "scripts, so this line is shown as text; for a picture write #image\n"
+       "dat/story.txt:4: warning: #jump is no command of this player but of other engines' "
+       "scripts, so this line is shown as text; to jump write #goto @label\n"
+       "dat/story.txt:5: warning: #label is no command of this player but of other engines' "
+       "scripts, so this line is shown as text; a label is a line that begins with @, as @start\n"
+       "dat/story.txt:6: warning: #wait is no command of this player but of other engines' "
+       "scripts, so this line is shown as text\n"
+       "0 errors, 6 warnings\n"},
+      {"a web address cut by its //",
+       Sjis("URLは http://example.com です\r\nhttps://a.jp\r\nFTP://x\r\nsee http:\r\n"
+            "mail: a@b // note\r\n") +
+           end,
+       {},
+       "dat/story.txt:1: warning: the \"//\" after http: starts a comment, so the line ends there "
+       "and shows as \"URLは http:\" (no line can hold //: write the address without http://)\n"
+       "dat/story.txt:2: warning: the \"//\" after https: starts a comment, so the line ends there "
+       "and shows as \"https:\" (no line can hold //: write the address without https://)\n"
+       "dat/story.txt:3: warning: the \"//\" after ftp: starts a comment, so the line ends there "
+       "and shows as \"FTP:\" (no line can hold //: write the address without ftp://)\n"
+       "0 errors, 3 warnings\n"},
+      {"names with blanks",
+       "#image my picture.jpg\r\n#midi uta.mid loop\r\none\r\n" + end,
+       {{"my", Flat(4, 4)}, {"uta.mid", smf::Make(0, {{0, 480, 60, 100}}, 960)}},
+       "dat/story.txt:1: warning: a name ends at its first blank, so this line names dat/my and "
+       "\"picture.jpg\" is not read (a file whose name holds blanks must be renamed)\n"
+       "dat/story.txt:2: warning: a name ends at its first blank, so this line names dat/uta.mid "
+       "and \"loop\" is not read (a file whose name holds blanks must be renamed)\n"
+       "0 errors, 2 warnings\n"},
+      {"smaller pictures after larger ones, in reading order",
+       "#image tall.bmp\r\none\r\n#image wide.bmp\r\ntwo\r\n#image small.bmp\r\n"
+       "#image full.bmp\r\nthree\r\n#image small.bmp\r\nfour\r\n#goto @later\r\n"
+       "#image huge.bmp\r\n@later\r\n#image full.bmp\r\nfive\r\n" +
+           end,
+       {{"tall.bmp", Flat(100, 280)},
+        {"wide.bmp", Flat(320, 100)},
+        {"small.bmp", Flat(50, 60)},
+        {"full.bmp", Flat(320, 280)},
+        {"huge.bmp", Flat(640, 480)}},
+       // Line 5 loads a picture that line 6 replaces before a frame shows it; line 11 is never
+       // read, so the full picture of line 13 follows the small one of line 8.
+       "dat/story.txt:3: warning: dat/wide.bmp (320 x 100) is drawn over dat/tall.bmp (100 x "
+       "280, line 1), which stays visible around it in rows 100 to 279 (pictures are drawn at the "
+       "top left over the one before)\n"
+       "dat/story.txt:8: warning: dat/small.bmp (50 x 60) is drawn over dat/full.bmp (320 x 280, "
+       "line 6), which stays visible around it in columns 50 to 319 and rows 60 to 279 (pictures "
+       "are drawn at the top left over the one before)\n"
+       "dat/story.txt:11: warning: this line is never reached: no path through the story leads "
+       "here\n"
+       "0 errors, 3 warnings\n"},
+      // A PNG named .png and a GIF named .GIF agree with their names; a picture without an
+      // ending says nothing either way.
+      {"a picture whose content and ending disagree",
+       "#image pic.png\r\n#image photo.jpg\r\n#image a.GIF\r\n#image b.png\r\n#image c\r\none\r\n" +
+           end,
+       {{"pic.png", fixtures::Gif(1)},
+        {"photo.jpg", Flat(320, 280)},
+        {"a.GIF", fixtures::Gif(1)},
+        {"b.png", Png(2, 2)},
+        {"c", fixtures::Gif(1)}},
+       "dat/story.txt:1: note: dat/pic.png is a GIF picture, though its name ends in .png; morvi "
+       "reads it by its content, a player that trusts the name would not\n"
+       "dat/story.txt:2: note: dat/photo.jpg is a Windows bitmap picture, though its name ends in "
+       ".jpg; morvi reads it by its content, a player that trusts the name would not\n"
+       "dat/story.txt: no problems found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Check(c.story, c.files), c.expected);
+  }
+}
+
+// The encoding a story was found in is named; what of it cannot be shown is said by line.
+TEST_F(StoryCheckTest, NamesTheEncodingAndWhatCannotBeShown) {
+  const std::string end = "#end\r\n// the last line\r\n";
+  const auto utf16 = [](const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string story;
+    std::string expected;
+  } cases[] = {
+      {"UTF-8", "月の浜辺\r\n" + end,
+       "dat/story.txt: note: the story is written in UTF-8; it is read converted to Shift-JIS "
+       "(code page 932), line by line\n"
+       "dat/story.txt: no problems found\n"},
+      {"UTF-8 with characters that have no Shift-JIS form",
+       "\xEF\xBB\xBF月 😀 é\r\nok\r\n\xED\xA0\x80 x\r\n" + end,
+       "dat/story.txt: note: the story is written in UTF-8 with a byte-order mark; it is read "
+       "converted to Shift-JIS (code page 932), line by line\n"
+       "dat/story.txt:1: warning: U+1F600 (😀) in column 3 has no Shift-JIS form; it shows as a "
+       "replacement mark; so do 1 more on this line\n"
+       "dat/story.txt:3: warning: bytes 0xED 0xA0 0x80 in column 1 are no character of UTF-8 "
+       "with a byte-order mark (a surrogate, which UTF-8 may not hold); they show as a "
+       "replacement mark\n"
+       "0 errors, 2 warnings\n"},
+      {"UTF-16", utf16(u"月\r\n#end\r\n\r\n\xD800"),
+       "dat/story.txt: warning: the story is written in UTF-16 little-endian; morvi reads it, but "
+       "players before it and most text tools (grep, diff) do not: save it as UTF-8\n"
+       "dat/story.txt:4: warning: bytes 0x00 0xD8 in column 1 are no character of UTF-16 "
+       "little-endian (an unpaired surrogate); they show as a replacement mark\n"
+       "dat/story.txt:4: warning: this line is never reached: no path through the story leads "
+       "here\n"
+       "0 errors, 3 warnings\n"},
+      {"valid both ways", "caf\xC3\xA9\r\n" + end,
+       "dat/story.txt: note: the story is valid both as Shift-JIS and as UTF-8, and is read as "
+       "Shift-JIS; if it was written as UTF-8, save it with a byte-order mark\n"
+       "dat/story.txt: no problems found\n"},
+      // Read as Shift-JIS, the UTF-8 bytes make broken Shift-JIS too, said as ever.
+      {"UTF-8 broken in one place", "月の浜辺\r\n夕日が\xC0\x80海へ\r\n" + end,
+       "dat/story.txt:1: warning: byte 0x81 in column 5 is not valid Shift-JIS (code page 932); "
+       "it shows as a replacement mark\n"
+       "dat/story.txt:2: warning: the story reads as UTF-8 but for column 10 of this line (an "
+       "overlong form), so all of it is read as Shift-JIS and shows garbled: mend that place, or "
+       "save the file with a byte-order mark\n"
+       "dat/story.txt:2: warning: byte 0x80 in column 11 is not valid Shift-JIS (code page 932); "
+       "it shows as a replacement mark\n"
+       "0 errors, 3 warnings\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Check(c.story), c.expected);
+  }
+}

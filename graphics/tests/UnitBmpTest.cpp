@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Forms.h"
@@ -164,6 +166,97 @@ TEST_F(SceneTest, AreaOutsideASmallerPictureKeepsTheOldOneAndDarkensInTheBand) {
   EXPECT_EQ(SceneBitmap->Rows[150][200], Probe(200, 150));
   // Deep in the band the old picture has gone black after many frames.
   EXPECT_EQ(SceneBitmap->Rows[230][200], PixelBlack);
+}
+
+// The shade is ScaleChannel over the random walk, exactly: the same generator state gives the
+// same pixels as the steps written out one by one.
+TEST_F(SceneTest, ShadeIsScaleChannelAlongTheRandomWalk) {
+  LoadProbePicture(320, 280);
+  for (const uint32_t seed : {1u, 4242u, 0xDEADBEEFu}) {
+    ImageBitmap->DrawTo(*SceneBitmap, 0, 0);
+    platform::RandSeed = seed;
+    ApplyShade();
+    platform::RandSeed = seed;
+    int depth = 30 + platform::Random(11);
+    for (int x = 0; x < 320; ++x) {
+      depth = std::clamp(depth + platform::Random(3) - 1, 30, 40);
+      for (int y = 200; y < 240; ++y) {
+        TPixel expected = Probe(x, y);
+        if (y >= 240 - depth) {
+          ScaleChannel(expected.Blue, 240 - y, depth);
+          ScaleChannel(expected.Green, 240 - y, depth);
+          ScaleChannel(expected.Red, 240 - y, depth);
+        }
+        ASSERT_EQ(SceneBitmap->Rows[y][x], expected) << "seed " << seed << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// A frame whose picture and line stay the same is composed on the band's rows alone. Every frame
+// must still be, pixel for pixel, the frame that composing all of it gives: the same story run
+// twice from the same generator state, once as it plays and once with every frame composed in
+// full, through new lines, smaller and taller pictures, no line, and a scene drawn on directly.
+TEST_F(SceneTest, FramesComposedOnTheBandAloneEqualFramesComposedInFull) {
+  platform::TPaintBox box(nullptr);
+  box.SetBounds(0, 0, 320, 280);
+  FramePaintBox = &box;
+  std::vector<platform::TRect> changed;
+  const auto drawn = box.Canvas().OnChange;
+  box.Canvas().OnChange = [&](int x, int y, int width, int height) {
+    changed.push_back(platform::TRect{x, y, x + width, y + height});
+    drawn(x, y, width, height);
+  };
+  const auto play = [&](bool inFull) {
+    std::vector<std::vector<uint8_t>> frames;
+    platform::RandSeed = 2024;
+    SceneBitmap->Fill(PixelBlack);
+    for (int frame = 0; frame < 24; ++frame) {
+      bool news = true;
+      switch (frame) {
+        case 0:
+          LoadProbePicture(320, 240);
+          CurrentText = "Hello";
+          break;
+        case 5:
+          CurrentText = "World, a second line";
+          break;
+        case 9:
+          LoadProbePicture(100, 100);  // the old picture stays outside it and darkens in the band
+          break;
+        case 15:
+          LoadProbePicture(320, 280);  // its own rows under the band, behind the text
+          break;
+        case 18:
+          CurrentText.clear();
+          break;
+        case 21:
+          SceneBitmap->Rows[220][300] = PixelWhite;  // drawn on from outside, as going back does
+          break;
+        default:
+          news = false;
+      }
+      if (inFull) ImageBitmap->MarkChanged();
+      changed.clear();
+      RenderFrame();
+      if (!inFull && !news && frame > 0) {
+        for (const platform::TRect& area : changed) {
+          EXPECT_TRUE(area.Left == 0 && area.Top == 200 && area.Right == 320 && area.Bottom == 240)
+              << "frame " << frame << " changed " << area.Left << "," << area.Top << ".."
+              << area.Right << "," << area.Bottom << " of the paint box";
+        }
+      }
+      const platform::TBitmap& shown = box.Canvas().Surface();
+      frames.emplace_back(shown.ScanLine(0), shown.ScanLine(279) + 960);
+    }
+    return frames;
+  };
+  const auto asPlayed = play(false);
+  const auto inFull = play(true);
+  ASSERT_EQ(asPlayed.size(), inFull.size());
+  for (std::size_t frame = 0; frame < asPlayed.size(); ++frame) {
+    EXPECT_TRUE(asPlayed[frame] == inFull[frame]) << "frame " << frame << " differs";
+  }
 }
 
 TEST_F(SceneTest, EmptyPageKeepsTheLineOnDisplay) {

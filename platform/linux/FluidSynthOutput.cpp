@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AudioSubsystem.h"
 #include "platform/Limiter.h"
 #include "platform/Printable.h"
 #include "platform/RenderLoad.h"
@@ -38,21 +39,6 @@ struct FluidSynthDeleter {
 };
 using FluidSettings = std::unique_ptr<fluid_settings_t, FluidSettingsDeleter>;
 using FluidSynth = std::unique_ptr<fluid_synth_t, FluidSynthDeleter>;
-
-// SDL's audio subsystem, started and quit in pairs. The window layer starts video separately.
-class TAudioSubsystem {
- public:
-  TAudioSubsystem() : started_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
-  ~TAudioSubsystem() {
-    if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  TAudioSubsystem(const TAudioSubsystem&) = delete;
-  TAudioSubsystem& operator=(const TAudioSubsystem&) = delete;
-  bool Started() const { return started_; }
-
- private:
-  bool started_;
-};
 
 class TAudioDevice {
  public:
@@ -190,19 +176,32 @@ class TFluidSynthOutput : public TMidiOutput {
  public:
   TFluidSynthOutput(int32_t device, std::string soundFont, TMidiWarning warn,
                     TMidiCounters& counters)
-      : soundFont_(std::move(soundFont)), warn_(std::move(warn)), counters_(counters) {
+      : device_(device),
+        soundFont_(std::move(soundFont)),
+        warn_(std::move(warn)),
+        counters_(counters) {}
+
+  // FluidSynth does not survive running out of memory halfway, and under an address-space limit
+  // the room left for it can be judged only while nothing else loads.
+  bool SetUpInPlace() const override {
+    rlimit limit{};
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  }
+
+  bool Prepare() override {
     SilenceFluidSynthLog();
     audio_ = std::make_unique<TAudioSubsystem>();
     if (!audio_->Started()) {
       Warn("no sound device", std::string("SDL audio: ") + SDL_GetError());
-      return;
+      return false;
     }
-    if (!MakeSynth()) return;
-    OpenDevice(device);
+    return MakeSynth();
   }
 
+  void Open() override { OpenDevice(device_); }
+
   ~TFluidSynthOutput() override {
-    device_.Close();
+    output_.Close();
     playing_.reset();
     synth_.reset();
     settings_.reset();
@@ -211,7 +210,7 @@ class TFluidSynthOutput : public TMidiOutput {
   TFluidSynthOutput(const TFluidSynthOutput&) = delete;
   TFluidSynthOutput& operator=(const TFluidSynthOutput&) = delete;
 
-  bool Sounding() const override { return device_.Id() != 0; }
+  bool Sounding() const override { return output_.Id() != 0; }
 
   bool Play(const TMidiPiece& piece, bool loop) override {
     std::unique_ptr<TPlaying> next;
@@ -220,7 +219,7 @@ class TFluidSynthOutput : public TMidiOutput {
           new TPlaying{TSmfSequencer(piece.Events, loop, kSampleRate), Printable(piece.Name)});
     }
     {
-      TDeviceLock lock(device_);
+      TDeviceLock lock(output_);
       StopLocked();
       if (!next) return false;
       // Every piece starts from the synthesizer's initial state, whatever played before it.
@@ -237,7 +236,7 @@ class TFluidSynthOutput : public TMidiOutput {
   void Stop() override {
     std::unique_ptr<TPlaying> old;
     {
-      TDeviceLock lock(device_);
+      TDeviceLock lock(output_);
       old = StopLocked();
     }
   }
@@ -245,13 +244,13 @@ class TFluidSynthOutput : public TMidiOutput {
  private:
   static void Render(void* userdata, Uint8* stream, int len) {
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuSeconds();
     auto* self = static_cast<TFluidSynthOutput*>(userdata);
     auto* out = reinterpret_cast<float*>(stream);
     const int frames = len / static_cast<int>(2 * sizeof(float));
     // With no piece (none yet, or stopped: notes and effects already cut) the synthesizer would
     // only compute silence, which costs as much as music; a story without music pays nothing.
     if (self->playing_) {
+      const double cpuStart = ThreadCpuSeconds();  // a system call: only when there is music
       self->RenderPiece(out, frames);
       if (self->load_.Add(ThreadCpuSeconds() - cpuStart,
                           static_cast<double>(frames) / kSampleRate)) {
@@ -381,13 +380,14 @@ class TFluidSynthOutput : public TMidiOutput {
       Warn("cannot open sound device; music is silent", SDL_GetError());
       return;
     }
-    device_ = std::move(opened);
+    output_ = std::move(opened);
     counters_.sampleRate = kSampleRate;
-    SDL_PauseAudioDevice(device_.Id(), 0);
+    SDL_PauseAudioDevice(output_.Id(), 0);
   }
 
   void Warn(const std::string& cause, const std::string& subject) { warn_(cause, subject); }
 
+  int32_t device_;  // which output to open
   std::string soundFont_;
   TMidiWarning warn_;
   TMidiCounters& counters_;
@@ -397,12 +397,12 @@ class TFluidSynthOutput : public TMidiOutput {
   std::unique_ptr<TPlaying> playing_;  // read and written by the callback, under the device lock
   TLimiter limiter_{kSampleRate};
   TRenderLoad load_;
-  TAudioDevice device_;
+  TAudioDevice output_;
 };
 
 }  // namespace
 
-std::unique_ptr<TMidiOutput> OpenMidiOutput(int32_t device, const std::string& soundFont,
+std::unique_ptr<TMidiOutput> MakeMidiOutput(int32_t device, const std::string& soundFont,
                                             TMidiWarning warn, TMidiCounters& counters) {
   return std::make_unique<TFluidSynthOutput>(device, soundFont, std::move(warn), counters);
 }

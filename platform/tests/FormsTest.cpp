@@ -152,9 +152,11 @@ TEST_F(FormsTest, PanelColourShowsWhereNothingHasBeenCopied) {
     }
   }
   form.Box.Canvas().CopyFrom(5, 5, 50, 40, red.Canvas(), 0, 0);
-  // The copy reaches the screen before the GUI thread next waits.
+  // The copy reaches the screen before the GUI thread next waits: the copied part alone (the
+  // headless window takes only that part, so a part too small would leave the probes wrong).
   Application.WaitMessage(0);
   ASSERT_EQ(native.presents, 2);
+  EXPECT_EQ(native.areaPresents, 1);
 
   struct TProbe {
     int x, y;

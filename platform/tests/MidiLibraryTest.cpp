@@ -138,6 +138,64 @@ TEST_F(MidiLibraryTest, PlaysSoundNotSilence) {
   EXPECT_GT(Rms(out, start, start + Frames(0.05)), kSoundRms);
 }
 
+// Set up in the background, as the player does: nothing is opened until a piece is played, and
+// a piece played while the set-up is still under way starts once the output is open.
+TEST_F(MidiLibraryTest, BackgroundSetUpPlaysWhatWasPlayedMeanwhile) {
+  ASSERT_EQ(GGSSetDeviceInBackground(-1, 0), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(MidiStatus().sounding) << "an output opened with nothing to play";
+  EXPECT_EQ(MidiStatus().framesRendered, 0u);
+  ASSERT_EQ(GGSLoadFile(Path("held.mid").c_str(), 1), 0);
+  ASSERT_EQ(GGSPlay(kLoop, 0, 0), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!MidiStatus().sounding && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(MidiStatus().sounding);
+  const uint64_t start = MidiStatus().framesAtLastPlay;
+  EXPECT_LT(start, Frames(0.05)) << "the piece waited after the output had opened";
+  RunUntil(start + Frames(0.5));
+  const std::vector<float> out = Output();
+  EXPECT_GT(Rms(out, start + Frames(0.1), start + Frames(0.5)), kSoundRms);
+}
+
+// A stop while the set-up is under way forgets the piece: nothing sounds once the output opens.
+TEST_F(MidiLibraryTest, BackgroundSetUpForgetsAPieceStoppedMeanwhile) {
+  ASSERT_EQ(GGSSetDeviceInBackground(-1, 0), 0);
+  ASSERT_EQ(GGSLoadFile(Path("held.mid").c_str(), 1), 0);
+  GGSPlay(kLoop, 0, 0);
+  GGSStop();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!MidiStatus().sounding && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(MidiStatus().sounding) << "a piece played once opens the output";
+  RunUntil(Frames(0.5));
+  const std::vector<float> out = Output();
+  EXPECT_LT(Rms(out, 0, Frames(0.5)), kSilenceRms);
+}
+
+// A SoundFont that never finishes opening (here a named pipe nobody writes) holds up neither the
+// calls nor GGSFree for longer than its bound; the set-up then ends by itself.
+TEST_F(MidiLibraryTest, HungSoundFontNeverHoldsUpTheCaller) {
+  const std::string pipe = Path("hung.sf2");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  setenv("SDL_SOUNDFONTS", pipe.c_str(), 1);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(GGSSetDeviceInBackground(-1, 0), 0);
+  ASSERT_EQ(GGSLoadFile(Path("held.mid").c_str(), 1), 0);
+  GGSPlay(kLoop, 0, 0);
+  GGSStop();
+  GGSPlay(kLoop, 0, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  GGSFree();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_FALSE(MidiStatus().setUp);
+  // Let the pipe open and end, so the set-up's thread goes on to its end.
+  std::ofstream(pipe).close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 TEST_F(MidiLibraryTest, StopFallsSilentWithinATenthOfASecond) {
   ASSERT_EQ(GGSSetDevice(-1, 0), 0);
   GGSLoadFile(Path("held.mid").c_str(), 1);

@@ -4,10 +4,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -110,6 +113,70 @@ TEST_F(SdlBackendTest, WindowInputBecomesMessagesForItsOwner) {
   ASSERT_TRUE(backend->PeekMessage(m)) << "the right button is not passed on";
   EXPECT_EQ(m.Msg, WM_CLOSE);
   EXPECT_EQ(m.Target, &owner);
+}
+
+// What a window shows, read back from its surface: the whole picture, each pixel a Scale x Scale
+// block (and in full screen as large as whole numbers allow, centred on black); after a part of
+// the picture has changed, that part anew and the rest as it was, even where the picture changed
+// outside the part (which tells that only the part was written).
+TEST_F(SdlBackendTest, WindowShowsThePictureAndThenOnlyTheChangedPart) {
+  const auto colour = [](int x, int y, int round) {
+    return std::array<uint8_t, 3>{static_cast<uint8_t>(x * 7 + round), static_cast<uint8_t>(y * 9),
+                                  static_cast<uint8_t>(x + y * 3)};
+  };
+  const auto paint = [&](TBitmap& picture, int top, int bottom, int round) {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < picture.Width(); ++x) {
+        const auto c = colour(x, y, round);
+        uint8_t* p = picture.ScanLine(y) + 3 * x;
+        p[0] = c[2];  // blue
+        p[1] = c[1];
+        p[2] = c[0];  // red
+      }
+    }
+  };
+  for (const auto& [scale, fullScreen] : {std::pair{1, false}, {3, false}, {1, true}}) {
+    backend.reset();
+    backend = CreateSdlBackend(scale);
+    TSink owner;
+    auto window = backend->CreateNativeWindow(owner);
+    window->SetBounds(0, 0, 32, 28);
+    window->SetVisible(true);
+    if (fullScreen) window->SetFullScreen(true);
+    TBitmap picture;
+    picture.SetSize(32, 28);
+    paint(picture, 0, 28, 0);
+    window->Present(picture);
+    paint(picture, 0, 28, 100);  // all of it changes; rows 20 to 23 alone are presented
+    window->PresentArea(picture, 0, 20, 32, 4);
+
+    SDL_Window* handle = nullptr;
+    for (uint32_t id = 1; handle == nullptr && id < 100; ++id) handle = SDL_GetWindowFromID(id);
+    ASSERT_NE(handle, nullptr);
+    SDL_Surface* surface = SDL_GetWindowSurface(handle);
+    ASSERT_NE(surface, nullptr);
+    const TScreenFit fit =
+        fullScreen ? FitOnScreen(surface->w, surface->h, 32, 28) : TScreenFit{scale, 0, 0};
+    ASSERT_EQ(fullScreen, surface->w > 32 * scale) << "the window covers the screen";
+    const int bytes = surface->format->BytesPerPixel;
+    for (int y = 0; y < surface->h; y += fullScreen ? 3 : 1) {
+      for (int x = 0; x < surface->w; x += fullScreen ? 3 : 1) {
+        Uint32 value = 0;
+        std::memcpy(&value, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * bytes,
+                    static_cast<std::size_t>(bytes));
+        std::array<uint8_t, 3> got{};
+        SDL_GetRGB(value, surface->format, &got[0], &got[1], &got[2]);
+        const int px = (x - fit.Left) / fit.Scale;
+        const int py = (y - fit.Top) / fit.Scale;
+        const bool inside = x >= fit.Left && y >= fit.Top && px < 32 && py < 28;
+        const std::array<uint8_t, 3> expected = !inside
+                                                    ? std::array<uint8_t, 3>{0, 0, 0}
+                                                    : colour(px, py, py >= 20 && py < 24 ? 100 : 0);
+        ASSERT_EQ(got, expected) << "scale " << scale << (fullScreen ? " full screen" : "")
+                                 << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(SdlBackendTest, ADropBecomesOneMessageWithAllItsItems) {

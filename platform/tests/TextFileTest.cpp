@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Cp932.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -139,6 +140,91 @@ TEST_F(TextFileTest, FilesAndLinesBeyondTheirLimitsAreRefusedNamingTheLimit) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
+}
+
+// Read as a story: the encoding found, and every line in Shift-JIS with the rules of lines kept
+// for the file's own characters.
+TEST_F(TextFileTest, StoriesInOtherEncodingsComeInAsShiftJisLines) {
+  const auto utf16 = [](const std::u16string& text, bool bigEndian) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  const std::string moon = platform::Utf8ToCp932("月");
+  const std::string mark(1, platform::kNoShiftJisMark);
+  const struct {
+    const char* what;
+    std::string bytes;
+    platform::TTextEncoding encoding;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"UTF-8", "月\r\n@a\r\n", platform::TTextEncoding::Utf8, {moon, "@a"}},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF@a\n月", platform::TTextEncoding::Utf8, {"@a", moon}},
+      {"only a UTF-8 mark", "\xEF\xBB\xBF", platform::TTextEncoding::Utf8, {}},
+      {"only a UTF-16 mark", "\xFF\xFE", platform::TTextEncoding::Utf16Le, {}},
+      {"UTF-16 LE",
+       "\xFF\xFE" + utf16(u"月\r\na\rb\n\n", false),
+       platform::TTextEncoding::Utf16Le,
+       {moon, "ab", ""}},
+      {"UTF-16 BE",
+       "\xFE\xFF" + utf16(u"@x\n月", true),
+       platform::TTextEncoding::Utf16Be,
+       {"@x", moon}},
+      // LF is the character 0x000A, not any byte 0x0A: U+0A0A is one character (no Shift-JIS
+      // form), and 0x0D inside a character is no CR either.
+      {"UTF-16 bytes that look like line ends",
+       "\xFF\xFE" + utf16(u"\u0A0A\u0D41", false),
+       platform::TTextEncoding::Utf16Le,
+       {mark + mark}},
+      {"UTF-16 Ctrl-Z ends the story",
+       "\xFF\xFE" + utf16(u"a\n\x1A"
+                          u"b\n",
+                          false),
+       platform::TTextEncoding::Utf16Le,
+       {"a"}},
+      {"UTF-16 odd byte count",
+       "\xFF\xFE" + utf16(u"a\nb", false) + "c",
+       platform::TTextEncoding::Utf16Le,
+       {"a", "b" + mark}},
+      {"Shift-JIS stays as it stands",
+       "\x82\xA0\r\n\x81",
+       platform::TTextEncoding::ShiftJis,
+       {"\x82\xA0", "\x81"}},
+  };
+  for (const auto& c : cases) {
+    platform::TTextFileReader reader(Write("story.txt", c.bytes));
+    EXPECT_EQ(reader.DetectEncoding().Encoding, c.encoding) << c.what;
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.ReadLine(line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.what;
+  }
+}
+
+TEST_F(TextFileTest, AStoryOfAnyEncodingIsRefusedByItsSizeBeforeItIsRead) {
+  // 50 MB of UTF-8 (sparse: holes, nothing written) meets the story limit of 16 MiB as any file
+  // does, from its size, before a byte is read or an encoding decided.
+  const std::string big = Write("big.txt", "\xEF\xBB\xBF");
+  fs::resize_file(big, 50'000'000);
+  try {
+    platform::TTextFileReader reader(big);
+    reader.DetectEncoding();
+    FAIL() << "read";
+  } catch (const platform::EInOutError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              big +
+                  ": the file is 50000000 bytes; a story file may have at most 16777216 bytes "
+                  "(16 MiB)");
+  }
+  // The line limit counts the file's own bytes, whatever they become.
+  const std::string wide = Write("wide.txt", "\xFF\xFE" + std::string(24, 'a'));
+  platform::TTextFileReader reader(wide, platform::TTextLimits{100, 20});
+  reader.DetectEncoding();
+  std::string line;
+  EXPECT_THROW(reader.ReadLine(line), platform::EInOutError);
 }
 
 TEST_F(TextFileTest, SystemFilesOfUnknownSizeAreNotRead) {

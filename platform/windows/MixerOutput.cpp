@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/AudioSubsystem.h"
 #include "platform/ProgramFile.h"
 #include "platform/Utf8Path.h"
 
@@ -32,33 +33,43 @@ struct TRequest {
 // otherwise its Timidity player with the freepats patches that come with the program. Loading
 // a piece (Timidity reads the patches it needs, the system's synthesizer opens its device) can
 // take a moment, so a thread of its own carries out what the player asks, the newest request
-// replacing any not yet begun: the window never waits on the music.
+// replacing any not yet begun: the window never waits on the music. The library sets it up on a
+// thread of its own and opens it once a piece is first played.
 class TMixerOutput : public TMidiOutput {
  public:
   TMixerOutput(int32_t device, TMidiWarning warn, TMidiCounters& counters)
-      : warn_(std::move(warn)), counters_(counters) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      : device_(device), warn_(std::move(warn)), counters_(counters) {}
+
+  bool SetUpInPlace() const override { return false; }
+
+  bool Prepare() override {
+    audio_ = std::make_unique<TAudioSubsystem>();
+    if (!audio_->Started()) {
       warn_("no sound device", std::string("SDL audio: ") + SDL_GetError());
-      return;
-    }
-    audioStarted_ = true;
-    const char* name = nullptr;
-    if (device >= 0) {
-      name = SDL_GetAudioDeviceName(device, 0);
-      if (name == nullptr) {
-        warn_("no such sound device", std::to_string(device));
-        return;
-      }
+      return false;
     }
     // The system's synthesizer when it has a MIDI output; Timidity and its patches otherwise.
     // Asking the output count opens nothing: SDL_mixer's own test opens a MIDI stream, which
     // Wine (that has no MIDI output) fails to do twice in one process.
     SDL_SetHint("SDL_NATIVE_MUSIC", midiOutGetNumDevs() > 0 ? "1" : "0");
     const std::filesystem::path program = ProgramFile();
-    const std::string patches =
-        program.empty() ? std::string()
-                        : Utf8FromPath(ProgramDataFolder(program) / "freepats" / "timidity.cfg");
-    if (!patches.empty()) Mix_SetTimidityCfg(patches.c_str());
+    patches_ = program.empty()
+                   ? std::string()
+                   : Utf8FromPath(ProgramDataFolder(program) / "freepats" / "timidity.cfg");
+    if (!patches_.empty()) Mix_SetTimidityCfg(patches_.c_str());
+    return true;
+  }
+
+  // Opening the mixer reads Timidity's patch list, so it waits for the first piece as well.
+  void Open() override {
+    const char* name = nullptr;
+    if (device_ >= 0) {
+      name = SDL_GetAudioDeviceName(device_, 0);
+      if (name == nullptr) {
+        warn_("no such sound device", std::to_string(device_));
+        return;
+      }
+    }
     // The output's own format, as on Linux: SDL converts when the device wants another.
     if (Mix_OpenAudioDevice(kMidiSampleRate, AUDIO_F32SYS, 2, kBufferFrames, name, 0) != 0) {
       warn_("cannot open sound device; music is silent", Mix_GetError());
@@ -69,7 +80,7 @@ class TMixerOutput : public TMidiOutput {
     if (!Mix_HasMusicDecoder("MIDI")) {
       const char* chosen = SDL_getenv("TIMIDITY_CFG");
       warn_("no MIDI synthesizer and no MIDI patches; music is silent",
-            chosen != nullptr ? chosen : patches);
+            chosen != nullptr ? chosen : patches_);
       return;
     }
     int frequency = 0;
@@ -99,7 +110,7 @@ class TMixerOutput : public TMidiOutput {
       Mix_CloseAudio();
       Mix_Quit();
     }
-    if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_.reset();
   }
 
   TMixerOutput(const TMixerOutput&) = delete;
@@ -173,9 +184,11 @@ class TMixerOutput : public TMidiOutput {
     }
   }
 
+  int32_t device_;  // which output to open
   TMidiWarning warn_;
   TMidiCounters& counters_;
-  bool audioStarted_ = false;
+  std::unique_ptr<TAudioSubsystem> audio_;
+  std::string patches_;  // Timidity's configuration beside the program
   bool mixerOpen_ = false;
   bool sounding_ = false;
   int frameBytes_ = 0;
@@ -192,7 +205,7 @@ class TMixerOutput : public TMidiOutput {
 
 }  // namespace
 
-std::unique_ptr<TMidiOutput> OpenMidiOutput(int32_t device, const std::string& /*soundFont*/,
+std::unique_ptr<TMidiOutput> MakeMidiOutput(int32_t device, const std::string& /*soundFont*/,
                                             TMidiWarning warn, TMidiCounters& counters) {
   return std::make_unique<TMixerOutput>(device, std::move(warn), counters);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Cp932.h"
 #include "platform/Errors.h"
 #include "platform/HeadlessBackend.h"
 #include "script/MyCrypt.h"
@@ -73,6 +74,64 @@ TEST_F(LoadTest, StoresLinesAsTheFormatSays) {
     EXPECT_EQ(units[0].Position, 0);
   }
   EXPECT_EQ(backend.beeps, 0);
+}
+
+// The player reads stories saved as UTF-8 or UTF-16 too: every rule of the format then works on
+// the same bytes as for the story saved in Shift-JIS.
+TEST_F(LoadTest, AStoryInAnyEncodingGivesTheLinesOfItsShiftJisForm) {
+  const std::string text =
+      "// 月の浜辺\r\n  @はじめ   ここ // x\r\n#image 夕日.bmp // 絵\r\n夕日が、海へ。\r\n"
+      "\r\n#goto @はじめ\r\n#end\r\n";
+  const std::string shiftJis = platform::Utf8ToCp932(text);
+  const auto utf16 = [&](bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    // Every character here is in the Basic Multilingual Plane; take its code point from UTF-8.
+    for (std::size_t i = 0; i < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+      char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+      for (std::size_t k = 1; k < length; ++k) c = c << 6 | (text[i + k] & 0x3F);
+      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+      bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+      i += length;
+    }
+    return bytes;
+  };
+  TStoryFolder::Write("dat/story.txt", shiftJis);
+  const TStringDynArray expected = Probe::Units(TZelkScript("dat\\story.txt", false))[0].Lines;
+  ASSERT_EQ(expected[1], platform::Utf8ToCp932("@はじめ"));
+  for (const std::string& file : {text, "\xEF\xBB\xBF" + text, utf16(false), utf16(true)}) {
+    TStoryFolder::Write("dat/story.txt", file);
+    TZelkScript script("dat\\story.txt", false, TStoryEncoding::Detected);
+    const TScriptUnit& unit = Probe::Units(script)[0];
+    EXPECT_EQ(unit.Lines, expected) << testing::PrintToString(file.substr(0, 8));
+    EXPECT_NE(unit.Encoding.Encoding, platform::TTextEncoding::ShiftJis);
+    EXPECT_TRUE(unit.Marks.empty());
+  }
+  // Read as the format's own rule says (the engine's default), the bytes stand as they are.
+  TStoryFolder::Write("dat/story.txt", text);
+  EXPECT_EQ(Probe::Units(TZelkScript("dat\\story.txt", false))[0].Lines[3], "夕日が、海へ。");
+  // Detected, a Shift-JIS story comes in byte for byte as ever.
+  TStoryFolder::Write("dat/story.txt", shiftJis + "\x81\r\n\x85\x40");
+  TZelkScript detected("dat\\story.txt", false, TStoryEncoding::Detected);
+  const TScriptUnit& sjis = Probe::Units(detected)[0];
+  EXPECT_EQ(sjis.Encoding.Encoding, platform::TTextEncoding::ShiftJis);
+  EXPECT_EQ(sjis.Lines[7], "\x81");
+}
+
+TEST_F(LoadTest, CharactersWithoutAShiftJisFormAreMarkedAndRecordedByLine) {
+  // The file is not valid UTF-8 (an encoded surrogate), so only a byte-order mark makes it so.
+  TStoryFolder::Write("dat/story.txt",
+                      "\xEF\xBB\xBFone\r\nsmile 😀 and é\r\n\xED\xA0\x80\r\n#end\r\n");
+  TZelkScript script("dat\\story.txt", false, TStoryEncoding::Detected);
+  const TScriptUnit& unit = Probe::Units(script)[0];
+  EXPECT_EQ(unit.Lines[1], "smile \xFF and \xFF");
+  EXPECT_EQ(unit.Lines[2], "\xFF");
+  ASSERT_EQ(unit.Marks.size(), 2u);
+  EXPECT_EQ(unit.Marks.at(2).Count, 2u);
+  EXPECT_EQ(unit.Marks.at(2).Character, U'\U0001F600');
+  EXPECT_EQ(unit.Marks.at(2).Column, 7u);
+  EXPECT_EQ(unit.Marks.at(3).Why, "a surrogate, which UTF-8 may not hold");
 }
 
 TEST_F(LoadTest, ScrambledStoryGivesThePlainLines) {

@@ -211,7 +211,8 @@ TEST_F(StepTest, MissingStoryFailsEveryStep) {
   script.SetLinesPerPage(1);
   script.SetPageHandler(RecordPage);
   const std::string error = "error dat/story.txt: the story file was not found in " +
-                            std::filesystem::current_path().string() + "\n";
+                            std::filesystem::current_path().string() +
+                            " (a story folder holds its story as dat/story.txt)\n";
   EXPECT_EQ(Steps(script, 2), "-- step 1\n" + error + "-- step 2\n" + error);
   EXPECT_EQ(gBackend->beeps, 1);
   EXPECT_THROW(script.Step(), platform::EInOutError);

@@ -158,6 +158,35 @@ class CommandLine(unittest.TestCase):
                 self.assertNotIn("demo", out + err, args)
                 self.assertEqual(code, 1, args)
 
+    def test_the_folder_argument_names_a_story_three_ways(self):
+        # The story folder, its dat folder and its story file (as a file manager hands it over)
+        # check and walk the same story.
+        demo = os.path.join(SOURCE, "demo")
+        expected = run("--walk", demo)
+        for path in (os.path.join(demo, "dat"), os.path.join(demo, "dat", "story.txt"),
+                     os.path.join(demo, "dat", "..", "dat", "story.txt")):
+            with self.subTest(path=path):
+                self.assertEqual(run("--walk", path), expected)
+                self.assertEqual(run("--check", path)[:2],
+                                 (0, "dat/story.txt: no problems found\n"))
+        with tempfile.TemporaryDirectory() as folder:
+            # A file that is no story, and a folder that holds none, say what a story looks like.
+            notes = os.path.join(folder, "notes.txt")
+            with open(notes, "w") as f:
+                f.write("not a story\n")
+            code, out, err = run("--check", notes)
+            self.assertEqual((code, out), (2, ""))
+            self.assertEqual(err, f"morvi: '{notes}' is no story: name a story folder (one that "
+                                  "holds dat/story.txt), its dat folder or its dat/story.txt\n"
+                                  "Try 'morvi --help' for more information.\n")
+            os.makedirs(os.path.join(folder, "empty", "dat"))
+            code, out, _ = run("--walk", os.path.join(folder, "empty", "dat"))
+            self.assertEqual(code, 1)
+            self.assertEqual(out, "error: dat/story.txt: the story file was not found in "
+                                  f"{os.path.realpath(os.path.join(folder, 'empty', 'dat'))} (a "
+                                  "story folder holds its story as dat/story.txt)\n"
+                                  "(the player does not start)\n")
+
     def test_folder_that_does_not_exist(self):
         code, out, err = run("--check", "/nonexistent/story")
         self.assertEqual(code, 2)
@@ -320,6 +349,51 @@ class UnwritableOutput(unittest.TestCase):
                 self.assertEqual(err, "morvi: cannot write the output: No space left on device\n")
 
 
+class From(unittest.TestCase):
+    """--from names a line or a label; one the story lacks is a command line that cannot be
+    followed (exit status 2) in every mode, before any window."""
+
+    def test_places_the_story_lacks_are_refused(self):
+        demo = os.path.join(SOURCE, "demo")
+        lines = len(open(os.path.join(demo, "dat", "story.txt"), "rb").read().split(b"\r\n")) - 1
+        cases = [
+            (["--from", "9999"], f"morvi: --from 9999: dat/story.txt has only {lines} lines\n"),
+            (["--from", "@nowhere"],
+             "morvi: --from @nowhere: no line of dat/story.txt holds the label @nowhere\n"),
+            (["--from", "@OMOIDE"],
+             "morvi: --from @OMOIDE: no line of dat/story.txt holds the label @OMOIDE (line 25 "
+             "has @omoide; labels must match in case)\n"),
+            (["--from", "0"], "morvi: '--from' needs a line number of 1 or more, or a label such "
+                              "as @start, not '0'\nTry 'morvi --help' for more information.\n"),
+            (["--from=-2"], "morvi: '--from' needs a line number of 1 or more, or a label such as "
+                            "@start, not '-2'\nTry 'morvi --help' for more information.\n"),
+        ]
+        for args, message in cases:
+            for mode in ([], ["--check"], ["--walk"]):
+                with self.subTest(args=args, mode=mode):
+                    code, out, err = run(*mode, *args, demo)
+                    self.assertEqual((code, out, err), (2, "", message))
+
+    def test_check_and_walk_from_a_place(self):
+        demo = os.path.join(SOURCE, "demo")
+        code, out, _ = run("--walk", "--steps", "3", "--from", "@omoide", demo)
+        self.assertEqual(code, 0)
+        self.assertEqual(out, "(from line 25, with #image matsu.jpeg and #midi tsuki.mid in "
+                              "effect)\nふるさとにも、同じ月が出ているだろうか。\n"
+                              "母の声を、少しだけ思い出した。\n#goto @yoake\n#midi\n"
+                              "波の音だけが、聞こえる。\n(stopped after 3 steps)\n")
+        with tempfile.TemporaryDirectory() as folder:
+            # Only what a reading from line 4 meets: the missing picture above it is not said.
+            write_story(folder, ["#image gone.bmp", "one", "#end", "two", "#image also.bmp",
+                                 "three", "#end", ""])
+            code, out, _ = run("--check", "--from", "4", folder)
+            self.assertEqual(code, 1)
+            self.assertEqual(out, "dat/story.txt: note: checked as read from line 4: what a "
+                                  "reading from there does not meet is not reported\n"
+                                  "dat/story.txt:5: error: dat/also.bmp: no such file\n"
+                                  "1 error, 0 warnings\n")
+
+
 class Walk(unittest.TestCase):
     def test_demo_story(self):
         code, out, err = run("--walk", os.path.join(SOURCE, "demo"))
@@ -358,7 +432,8 @@ class Walk(unittest.TestCase):
             code, out, _ = run("--walk", folder)
             self.assertEqual(code, 1)
             self.assertEqual(out, f"error: dat/story.txt: the story file was not found in "
-                                  f"{os.path.realpath(folder)}\n(the player does not start)\n")
+                                  f"{os.path.realpath(folder)} (a story folder holds its story "
+                                  f"as dat/story.txt)\n(the player does not start)\n")
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("import"),

@@ -274,6 +274,12 @@ def test_tight_memory_limit_never_crashes(x, morvi, root):
     # Whatever the limit, the player now ends with a status of its own (or the loader refuses to
     # start it at all). SDL's dummy video driver keeps the X libraries and message boxes out of
     # the measure; the story ends by itself once its music has started.
+    with open(morvi, "rb") as binary:
+        if b"__asan_init" in binary.read():
+            # AddressSanitizer reserves terabytes of address space for its shadow at start, so
+            # under any such limit the sanitizer build ends before its first line of code.
+            print("     skipped: a sanitizer build cannot start under an address-space limit")
+            return
     folder = story(root, ["#midi song.mid", "#end", ""], pieces=["song.mid"])
     env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="dummy")
     outcomes = {}

@@ -142,7 +142,8 @@ def check_program(prefix):
     check(result.returncode == 0 and result.stdout.startswith("morvi "),
           f"--version: {result.stdout!r} {result.stderr!r}")
     result = run(morvi, "--check", demo)
-    check(result.returncode == 0 and "0 errors" in result.stdout,
+    check(result.returncode == 0 and ("0 errors" in result.stdout
+                                      or result.stdout.endswith("no problems found\n")),
           f"--check of the installed demo: {result.stdout}{result.stderr}")
     result = run(morvi, "--walk", demo)
     check(result.returncode == 0 and "月の浜辺" in result.stdout and "#end" in result.stdout,

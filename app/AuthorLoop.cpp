@@ -1,0 +1,243 @@
+#include "app/AuthorLoop.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Reading.h"
+#include "app/StoryFlow.h"
+#include "app/StoryPlace.h"
+#include "app/UnitCommon.h"
+#include "graphics/UnitBmp.h"
+#include "platform/Application.h"
+#include "platform/Cp932.h"
+#include "platform/FileNames.h"
+#include "platform/FileWatch.h"
+#include "platform/Printable.h"
+#include "shell/ZelkTimer.h"
+
+namespace {
+
+std::optional<TFromPlace> From;
+bool FromUsed = false;
+bool Watching = false;
+
+void Say(const std::string& line) {
+  std::fprintf(stderr, "morvi: %s\n", platform::Printable(line).c_str());
+  std::fflush(stderr);
+}
+
+std::vector<std::string> PictureNames(const TScriptUnit& unit, const TPlaceState& state) {
+  std::vector<std::string> names;
+  for (const int32_t line : state.Pictures) names.push_back(NameOnLine(unit, line));
+  return names;
+}
+
+std::string MusicName(const TScriptUnit& unit, const TPlaceState& state) {
+  return state.Music < 0 ? std::string() : NameOnLine(unit, state.Music);
+}
+
+int32_t LineOf(const TScriptUnit& unit, int32_t index) {
+  return unit.SourceLines[static_cast<std::size_t>(index)];
+}
+
+// Where reading goes on in a story read again: the line of the number on display before when it
+// is still a line of text, else the next line of text after it, else the last one before it;
+// -1 when the story shows no line at all. The file's last line is never shown, so it never is.
+int32_t PlaceAfterChange(const TScriptUnit& before, int32_t shown, const TScriptUnit& now) {
+  const int32_t line = shown < 0 ? 1 : LineOf(before, shown);
+  const int32_t last = now.Count - 3;
+  TStringDynArray tokens;
+  const auto text = [&](int32_t at) {
+    return KindOfLine(now.Lines[static_cast<std::size_t>(at)], tokens) == TLineKind::Text;
+  };
+  for (int32_t at = std::max(line - 1, 0); at <= last; ++at) {
+    if (text(at)) return at;
+  }
+  for (int32_t at = std::min(line - 2, last); at >= 0; --at) {
+    if (text(at)) return at;
+  }
+  return -1;
+}
+
+// Watches the story file and every picture and piece the story names, and brings what changed
+// onto the screen.
+class TWatcher {
+ public:
+  TWatcher() { Arm(); }
+
+  void Poll() {
+    const std::set<std::string> changed = watch_.Changed();
+    const uint64_t now = platform::timeGetTime();
+    if (!changed.empty()) {
+      if (pending_.empty()) firstChange_ = now;
+      pending_.insert(changed.begin(), changed.end());
+      lastChange_ = now;
+    }
+    if (pending_.empty()) return;
+    // An editor saves in a few writes, a script may write on and on: wait for quiet, but not
+    // longer than the latest moment.
+    if (now - lastChange_ < kWatchQuietMs && now - firstChange_ < kWatchLatestMs) return;
+    const std::set<std::string> files = std::move(pending_);
+    pending_.clear();
+    Reload(files);
+  }
+
+ private:
+  void Arm() {
+    storyFile_ = platform::ResolveFileName("dat\\story.txt").Path;
+    std::vector<std::string> files{storyFile_};
+    names_.clear();
+    if (const TScriptUnit* unit = StoryScript != nullptr ? StoryScript->CurrentUnit() : nullptr) {
+      TStringDynArray tokens;
+      for (int32_t i = 0; i + 1 < unit->Count; ++i) {
+        const TLineKind kind = KindOfLine(unit->Lines[static_cast<std::size_t>(i)], tokens);
+        if ((kind != TLineKind::Image && kind != TLineKind::Midi) || tokens.size() < 2) continue;
+        const std::string path = platform::ResolveFileName("dat\\" + tokens[1]).Path;
+        if (names_[path].empty()) files.push_back(path);
+        names_[path].push_back(tokens[1]);
+      }
+    }
+    watch_.Watch(files);
+  }
+
+  void Reload(const std::set<std::string>& files) {
+    if (platform::Application.Terminated() || StoryScript == nullptr ||
+        StoryScript->CurrentUnit() == nullptr) {
+      return;
+    }
+    std::vector<std::string> names;
+    for (const std::string& file : files) {
+      if (const auto found = names_.find(file); found != names_.end()) {
+        names.insert(names.end(), found->second.begin(), found->second.end());
+      }
+    }
+    if (files.count(storyFile_) != 0 && ReloadStory(names)) {
+      Arm();  // the story may name other files now
+      return;
+    }
+    if (!names.empty()) ReadingFilesChanged(names);
+  }
+
+  // True when a changed story took the place of the one on screen.
+  bool ReloadStory(const std::vector<std::string>& changedNames) {
+    std::unique_ptr<TZelkScript> fresh;
+    try {
+      fresh = std::make_unique<TZelkScript>("dat\\story.txt", false, TStoryEncoding::Detected);
+      // Without a story, a step says why, in the words the player says it at start-up.
+      if (fresh->CurrentUnit() == nullptr) fresh->Step();
+    } catch (const std::exception& error) {
+      Problem(error.what());
+      return false;
+    }
+    const TScriptUnit& now = *fresh->CurrentUnit();
+    const TScriptUnit& before = *StoryScript->CurrentUnit();
+    if (now.Lines == before.Lines) {  // saved unchanged
+      Fixed();
+      return false;
+    }
+    const int32_t target = PlaceAfterChange(before, ReadingLineOnDisplay(), now);
+    if (target < 0) {
+      Problem("dat/story.txt: the story holds no line of text to show");
+      return false;
+    }
+    const TPlaceState state = StateAt(now, target);
+    WireStoryScript(*fresh);
+    const std::unique_ptr<TZelkScript> old(StoryScript);
+    StoryScript = fresh.release();
+    ReadingStoryReplaced(*old->CurrentUnit());
+    const std::string music = MusicName(now, state);
+    const bool restart =
+        std::find(changedNames.begin(), changedNames.end(), music) != changedNames.end();
+    ReadingBeginsAt(PictureNames(now, state), music, restart);
+    StoryScript->SetPlace(TZelkScript::TPlace{target, 0, false});
+    Fixed();
+    try {
+      StoryScript->Step();
+    } catch (const std::exception& error) {
+      platform::Application.ShowException(error);
+    }
+    return true;
+  }
+
+  // A story that cannot be read is said in the words the player says it in, one line on stderr
+  // for each new problem, and the window's title says that the story on screen is not the one
+  // on disk until it is mended. No box: a box stops the frame loop, and with it the watching,
+  // every time an editor saves a story halfway.
+  void Problem(const std::string& text) {
+    if (text == lastProblem_) return;
+    lastProblem_ = text;
+    std::fprintf(stderr, "morvi: %s\n", platform::Printable(platform::Cp932ToUtf8(text)).c_str());
+    std::fflush(stderr);
+    ReadingShowsProblem("not reloaded: dat/story.txt has a problem");
+  }
+  void Fixed() {
+    if (lastProblem_.empty()) return;
+    lastProblem_.clear();
+    ReadingShowsProblem("");
+  }
+
+  platform::TFileWatch watch_;
+  std::string storyFile_;
+  std::map<std::string, std::vector<std::string>> names_;  // file -> the names the story gives it
+  std::set<std::string> pending_;                          // changed, not reloaded yet
+  uint64_t firstChange_ = 0;
+  uint64_t lastChange_ = 0;
+  std::string lastProblem_;  // said last; empty while the story reads
+};
+
+std::unique_ptr<TWatcher> Watcher;
+
+void WatchTick() {
+  if (Watcher) Watcher->Poll();
+}
+
+}  // namespace
+
+void PrepareAuthorLoop(const TCommandLine& options) {
+  From = options.From;
+  FromUsed = false;
+  Watching = options.Watch;
+}
+
+bool StartAtPlace() {
+  if (!From || FromUsed) return false;
+  FromUsed = true;
+  const TScriptUnit* unit = StoryScript->CurrentUnit();
+  if (unit == nullptr) return false;  // the first step says why there is no story
+  const int32_t index = IndexOfPlace(*unit, *From);
+  const TPlaceState state = StateAt(*unit, index);
+  if (!state.Reached) {
+    const auto what = [&](const char* kind, int32_t line, const std::string& none) {
+      return line < 0 ? none
+                      : std::string(kind) + " of line " + std::to_string(LineOf(*unit, line)) +
+                            " (dat/" + platform::Cp932ToUtf8(NameOnLine(*unit, line)) + ")";
+    };
+    Say(PlaceName(*From) + ": no reading from the start reaches line " +
+        std::to_string(LineOf(*unit, index)) + "; it starts there with " +
+        what("the picture", state.Pictures.empty() ? -1 : state.Pictures.back(), "no picture") +
+        " and " + what("the music", state.Music, "no music") +
+        ", the last #image and #midi above it");
+  }
+  ReadingBeginsAt(PictureNames(*unit, state), MusicName(*unit, state), true);
+  StoryScript->SetPlace(TZelkScript::TPlace{index, 0, false});
+  StoryScript->Step();
+  return true;
+}
+
+void StartWatching() {
+  if (!Watching || StoryTimer == nullptr) return;
+  Watcher = std::make_unique<TWatcher>();
+  StoryTimer->AddTimer(WatchTick, 50, "watch");
+  // Due in the same passes as the frame, so the loop wakes no more often than it does anyway.
+  for (const TZelkThread& entry : Threads) {
+    if (entry.Proc == RenderFrame) Threads.back().LastTick = entry.LastTick;
+  }
+}
+
+void StopWatching() {
+  Watcher.reset();
+}

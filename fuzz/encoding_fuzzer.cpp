@@ -1,0 +1,82 @@
+// Story file bytes -> the encoding detector -> the lines as the player reads them.
+//
+// Input: the whole story file. What counts as a finding, besides a crash or a leak:
+// - a file that is valid Shift-JIS (and has no byte-order mark) is read as anything else;
+// - a file read as Shift-JIS comes in other than byte for byte as the plain reader gives it;
+// - a converted line holds anything but characters of code page 932 and marks, more marks than
+//   the file's line has bytes, or a count of marks that disagrees with the line.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzCommon.h"
+#include "platform/Cp932.h"
+#include "platform/Errors.h"
+#include "platform/TextEncoding.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+bool IsValidCp932(const std::string& text) {
+  return platform::Cp932ToUtf8(text).find(platform::kUtf8Replacement) == std::string::npos;
+}
+
+std::vector<std::string> Lines(const std::string& path, bool detect,
+                               std::vector<platform::TLineMarks>* marks = nullptr) {
+  platform::TTextFileReader reader(path);
+  if (detect) reader.DetectEncoding();
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.ReadLine(line)) {
+    lines.push_back(line);
+    if (marks != nullptr) marks->push_back(reader.Marks());
+  }
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> file(data, size);
+  const platform::TEncodingFound found = platform::DetectTextEncoding(file);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const bool hasMark = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+                       bytes.starts_with("\xFE\xFF");
+  FUZZ_CHECK(found.ByteOrderMark == hasMark);
+  if (!hasMark && IsValidCp932(bytes)) {
+    FUZZ_CHECK(found.Encoding == platform::TTextEncoding::ShiftJis);
+  }
+
+  const std::string path = fuzz::TScratchFolder::Write("story.txt", data, size);
+  std::vector<platform::TLineMarks> marks;
+  try {
+    const std::vector<std::string> read = Lines(path, true, &marks);
+    if (found.Encoding == platform::TTextEncoding::ShiftJis) {
+      FUZZ_CHECK(read == Lines(path, false));
+      return 0;
+    }
+    // Converted: every byte is part of a character of code page 932, or a mark; and marks were
+    // counted, one for each.
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      std::string unmarked;
+      std::size_t count = 0;
+      for (const char c : read[i]) {
+        if (c == platform::kNoShiftJisMark) {
+          ++count;
+          unmarked += '?';
+        } else {
+          unmarked += c;
+        }
+      }
+      FUZZ_CHECK(IsValidCp932(unmarked));
+      FUZZ_CHECK(count == marks[i].Count);
+      FUZZ_CHECK(count <= size);
+      if (count > 0) FUZZ_CHECK(marks[i].Column >= 1 && !marks[i].Bytes.empty());
+    }
+  } catch (const platform::EInOutError&) {
+    // A file beyond a limit.
+  }
+  return 0;
+}

@@ -1,0 +1,55 @@
+#include "graphics/StoryPicture.h"
+
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/JpegImage.h"
+#include "platform/PictureFile.h"
+#include "platform/ShiftJis.h"
+
+namespace {
+
+// The reader LoadImage chooses for a name: byte for byte, case-sensitively, as it compares.
+platform::TPictureKind KindOfName(const std::string& name) {
+  const auto ends = [&](const std::string& ending) { return name.ends_with(ending); };
+  return ends(".jpg") || ends(".jpeg") ? platform::TPictureKind::Jpeg : platform::TPictureKind::Bmp;
+}
+
+}  // namespace
+
+TPictureRead LoadStoryPicture(TZelkBitmap& bitmap, const std::string& fileName) {
+  const platform::TPictureKind named = KindOfName(fileName);
+  try {
+    bitmap.LoadImage(fileName);
+    return {named, false};
+  } catch (const platform::EGraphicError& refusal) {
+    const std::vector<uint8_t> bytes = platform::ReadPictureFile(fileName);
+    const std::string shown = platform::DisplayFileName(fileName);
+    const platform::TPictureContent content = platform::SniffPicture(bytes, shown);
+    // The file is what its name says, and its reader has said why it cannot be shown.
+    if (content.Kind == named) throw;
+    platform::TBgrPicture picture;
+    switch (content.Kind) {
+      case platform::TPictureKind::Unknown:
+        throw platform::EGraphicError(
+            std::string(refusal.what()) + "; nor is it a picture of another kind (it seems to be " +
+            content.Seems + "); pictures morvi reads, whatever their names: " +
+            std::string(platform::kPictureKindsRead));
+      case platform::TPictureKind::Bmp:
+        picture = platform::DecodeBmp(shown, bytes);
+        break;
+      case platform::TPictureKind::Jpeg: {
+        platform::TJPEGImage image;
+        image.LoadFromMemory(shown, bytes);
+        picture = image.Picture();
+        break;
+      }
+      default:
+        picture = platform::DecodeOtherPicture(shown, content.Kind, bytes);
+        break;
+    }
+    bitmap.TakePixels(picture.Width, picture.Height, picture.Pitch, std::move(picture.Pixels));
+    bitmap.BuildPixelTable();
+    return {content.Kind, true};
+  }
+}

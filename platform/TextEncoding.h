@@ -1,0 +1,88 @@
+#pragma once
+// The encoding detector for story files, and the conversion of their lines to Shift-JIS (code
+// page 932), the bytes the script engine works on.
+//
+// Which encoding a file is in:
+//   - it begins with a byte-order mark: EF BB BF is UTF-8, FF FE UTF-16 little-endian, FE FF
+//     UTF-16 big-endian. No Shift-JIS story begins so: none of those byte pairs is a character of
+//     code page 932 (EF BB is an unassigned code; FE and FF are no bytes of it at all);
+//   - otherwise it is UTF-8 when all three hold: it is valid UTF-8 throughout (the end of the
+//     file may cut its last character short), it holds at least one character beyond ASCII, and
+//     it is NOT valid Shift-JIS;
+//   - every other file is Shift-JIS, read as it always was. A file that is valid both ways (pure
+//     ASCII, say, or the rare short text whose UTF-8 bytes also pair up as Shift-JIS) is
+//     therefore Shift-JIS: a story that plays today plays the same.
+// Only the part of the file the story reads counts: a Ctrl-Z at the start of a line ends it.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class TTextEncoding { ShiftJis, Utf8, Utf16Le, Utf16Be };
+
+struct TEncodingFound {
+  TTextEncoding Encoding = TTextEncoding::ShiftJis;
+  bool ByteOrderMark = false;
+  // For a file read as Shift-JIS that is not valid Shift-JIS but keeps UTF-8's rules nearly
+  // everywhere: it was most likely meant as UTF-8. Where it first breaks them (line and byte
+  // column, 1-based) and how, so that a checker can point there.
+  bool NearlyUtf8 = false;
+  std::size_t Utf8FailLine = 0;
+  std::size_t Utf8FailColumn = 0;
+  std::string_view Utf8FailWhy;
+  // For a file read as Shift-JIS that is valid UTF-8 with characters beyond ASCII as well.
+  bool AlsoUtf8 = false;
+
+  friend bool operator==(const TEncodingFound&, const TEncodingFound&) = default;
+};
+
+// Decides the encoding of a whole file's bytes by the rule above.
+TEncodingFound DetectTextEncoding(std::span<const uint8_t> file);
+
+// Bytes of the byte-order mark the file begins with (0 without one).
+std::size_t ByteOrderMarkSize(const TEncodingFound& found);
+
+// "UTF-8", "UTF-8 with a byte-order mark", "UTF-16 (little-endian)", "Shift-JIS": as messages
+// name it.
+std::string EncodingName(const TEncodingFound& found);
+
+// The byte that stands for a character with no Shift-JIS form, and for bytes that are no
+// character of the file's encoding. It is no byte of code page 932, so it is drawn, traced and
+// checked exactly like an undecodable byte of a Shift-JIS story: as the replacement mark.
+inline constexpr char kNoShiftJisMark = '\xFF';
+
+// What became a mark in one line: the first such character and how many there were.
+struct TLineMarks {
+  std::size_t Count = 0;
+  std::size_t Column = 0;  // of the first, 1-based, in bytes of the line as the file holds it
+  char32_t Character = 0;  // the first, when it is a character with no Shift-JIS form
+  std::string Bytes;       // the first as the file holds it
+  std::string_view Why;    // when the first is no character: why ("an overlong form", ...)
+};
+
+// Converts lines of one encoding to Shift-JIS. Never fails: what cannot be converted becomes
+// kNoShiftJisMark, one mark per character (or per run of bytes that would have been one), and
+// conversion goes on behind it.
+class TLineConverter {
+ public:
+  // Raises EInOutError when the system's iconv cannot convert from Encoding to CP932.
+  explicit TLineConverter(TTextEncoding encoding);
+  ~TLineConverter();
+  TLineConverter(const TLineConverter&) = delete;
+  TLineConverter& operator=(const TLineConverter&) = delete;
+
+  // Line holds one line without its line end; Out gets its Shift-JIS bytes. Marks (when given)
+  // tells what became a mark. The end of the data counts as the end of the file: a character cut
+  // short there is one too.
+  void Convert(std::span<const uint8_t> line, std::string& out, TLineMarks* marks = nullptr);
+
+ private:
+  TTextEncoding encoding_;
+  void* descriptor_;  // iconv_t, kept opaque so that no caller sees <iconv.h>
+};
+
+}  // namespace platform
