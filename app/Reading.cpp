@@ -62,7 +62,8 @@ int32_t Characters(const std::string& text) {
 
 // The size and checksum of the story file as it is now.
 std::optional<std::pair<uint64_t, uint64_t>> StorySum() {
-  std::ifstream file(platform::ResolveFileName("dat\\story.txt").Path, std::ios::binary);
+  std::ifstream file(platform::PathFromUtf8(platform::ResolveFileName("dat\\story.txt").Path),
+                     std::ios::binary);
   if (!file) return std::nullopt;
   uint64_t size = 0;
   uint64_t sum = kChecksumStart;

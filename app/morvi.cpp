@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
 
   // Started with no story at all (from the desktop's menu, say), the player shows its demo.
   if (options.Mode == TRunMode::Play && options.Folder.empty()) {
-    if (const auto demo = DemoInsteadOfNoStory(std::cerr)) options.Folder = demo->string();
+    if (const auto demo = DemoInsteadOfNoStory(std::cerr))
+      options.Folder = platform::Utf8FromPath(*demo);
   }
 
   // Every name the story uses is relative to its folder, so the player starts there.

@@ -17,11 +17,14 @@
 
 namespace platform {
 
+class TFileWatchKernel;  // the system's own way (platform/linux: inotify)
+
 class TFileWatch {
  public:
   enum class TWay { Kernel, Polling };
 
-  // Kernel where the system has it (Linux), else Polling; Polling on request.
+  // Kernel where the system has it (Linux) and can give it now, else Polling; Polling on
+  // request.
   explicit TFileWatch(TWay way = TWay::Kernel);
   ~TFileWatch();
   TFileWatch(const TFileWatch&) = delete;
@@ -38,8 +41,7 @@ class TFileWatch {
   TWay Way() const { return way_; }
 
  private:
-  struct TKernel;  // the inotify state, kept out of the header
-  struct TSeen {   // what polling saw of a file
+  struct TSeen {  // what polling saw of a file
     bool Exists = false;
     uint64_t Kind = 0;
     uint64_t Size = 0;
@@ -50,7 +52,7 @@ class TFileWatch {
 
   TWay way_;
   std::vector<std::string> files_;
-  std::unique_ptr<TKernel> kernel_;
+  std::unique_ptr<TFileWatchKernel> kernel_;  // null: polling
   std::map<std::string, TSeen> seen_;
 };
 

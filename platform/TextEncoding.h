@@ -69,7 +69,8 @@ struct TLineMarks {
 // conversion goes on behind it.
 class TLineConverter {
  public:
-  // Raises EInOutError when the system's iconv cannot convert from Encoding to CP932.
+  // Raises EInOutError when the system cannot convert from Encoding to CP932 (Linux: iconv
+  // does not know it; Windows converts with its own code page 932).
   explicit TLineConverter(TTextEncoding encoding);
   ~TLineConverter();
   TLineConverter(const TLineConverter&) = delete;
@@ -82,7 +83,7 @@ class TLineConverter {
 
  private:
   TTextEncoding encoding_;
-  void* descriptor_;  // iconv_t, kept opaque so that no caller sees <iconv.h>
+  void* descriptor_;  // iconv_t, kept opaque so that no caller sees <iconv.h>; unused on Windows
 };
 
 }  // namespace platform

@@ -1,13 +1,12 @@
 #include "platform/Cp932.h"
 
 #include "platform/ShiftJis.h"
+#include "platform/windows/CodePage932.h"
 #include "platform/windows/Win32.h"
 
 namespace platform {
 
 namespace {
-
-constexpr UINT kCodePage = 932;
 
 // The length of the well-formed UTF-8 sequence at the start of Text, or 1 when there is none;
 // a character with no CP932 code is skipped whole so that it leaves a single mark.
@@ -48,32 +47,6 @@ char32_t CodePoint(const char* text, std::size_t length) {
   }
 }
 
-// The character the CP932 bytes stand for, in UTF-16; empty when they stand for none. Code page
-// 932 of Windows gives a character to a few bytes that the C library's CP932 leaves undefined
-// (0x80, 0xA0, 0xFD to 0xFF: control and private-use characters); those count as undefined here
-// too, so that a story reads the same on either system.
-std::wstring Decode(const char* bytes, int count) {
-  if (count == 1) {
-    const auto byte = static_cast<unsigned char>(bytes[0]);
-    if (byte == 0x80 || byte == 0xA0 || byte >= 0xFD) return {};
-  }
-  wchar_t wide[2];
-  const int length = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes, count, wide, 2);
-  if (length <= 0) return {};
-  return std::wstring(wide, static_cast<std::size_t>(length));
-}
-
-// The CP932 bytes of one character (UTF-16), or empty when CP932 has none. No "best fit": a
-// character CP932 does not hold is never swapped for a look-alike (é for e).
-std::string Encode(const wchar_t* wide, int count) {
-  char bytes[4];
-  BOOL usedDefault = FALSE;
-  const int length = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide, count, bytes,
-                                         sizeof bytes, nullptr, &usedDefault);
-  if (length <= 0 || usedDefault) return {};
-  return std::string(bytes, static_cast<std::size_t>(length));
-}
-
 }  // namespace
 
 TCp932Converter::TCp932Converter(TDirection direction)
@@ -95,7 +68,7 @@ std::string TCp932Converter::Convert(std::string_view text, TInvalid invalid) {
       // A lead byte with a bad second byte is marked alone: the second byte may well be a
       // character of its own.
       const std::size_t length = CharLength(text, i);
-      std::wstring wide = Decode(text.data() + i, static_cast<int>(length));
+      const std::wstring wide = win32::DecodeCp932(text.data() + i, static_cast<int>(length));
       if (wide.empty()) {
         out += keep ? std::string_view(text.data() + i, 1) : kUtf8Replacement;
         ++i;
@@ -114,19 +87,7 @@ std::string TCp932Converter::Convert(std::string_view text, TInvalid invalid) {
     }
     const std::size_t length = Utf8SequenceLength(text.data() + i, text.size() - i);
     const char32_t point = CodePoint(text.data() + i, length);
-    std::string bytes;
-    if (point != 0) {
-      wchar_t wide[2];
-      int units = 1;
-      if (point >= 0x10000) {
-        wide[0] = static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));
-        wide[1] = static_cast<wchar_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
-        units = 2;
-      } else {
-        wide[0] = static_cast<wchar_t>(point);
-      }
-      bytes = Encode(wide, units);
-    }
+    const std::string bytes = point != 0 ? win32::EncodeCp932(point) : std::string();
     if (bytes.empty()) {
       out += keep ? std::string(text.substr(i, length)) : std::string("?");
     } else {
