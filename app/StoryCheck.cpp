@@ -636,79 +636,54 @@ class TChecker {
     }
   }
 
-  // Follows the story as clicks would, with the engine's rules. With one line a page each
-  // line has exactly one successor, so the path is found by reading on from the first line;
-  // a click starts reading where the previous one stopped, and when a click starts where an
-  // earlier one did, the story has come round and nothing new follows.
-  // From Start (0: the story's beginning) with the picture of the #image line Drawn on screen
-  // (-1: none). Returns which lines were reached; from the beginning it also reports those no
-  // path reaches.
+  // Follows the story as clicks would, with the engine's rules (FollowClicks), from Start (0:
+  // the story's beginning) with the picture of the #image line Drawn on screen (-1: none).
+  // Returns which lines were reached; from the beginning it also reports those no path reaches.
   std::vector<bool> FollowTheStory(int32_t start, int32_t drawn) {
-    const int32_t count = unit_.Count;
-    std::vector<bool> reached(static_cast<std::size_t>(count), false);
-    std::vector<bool> started(static_cast<std::size_t>(count) + 1, false);
-    std::vector<uint32_t> fetchedIn(static_cast<std::size_t>(count), 0);
-    std::vector<bool> loopReported(static_cast<std::size_t>(count), false);
-    uint32_t click = 0;
-    int shown = 0;
-    int32_t position = start;
-    TStringDynArray tokens;
-    bool ended = false;
-    while (!ended && !started[static_cast<std::size_t>(std::min(position, count))]) {
-      started[static_cast<std::size_t>(std::min(position, count))] = true;
-      ++click;
-      int32_t lastJump = -1;
-      // Of the pictures a click loads only the last reaches the screen, drawn with its line.
-      int32_t loaded = -1;
-      for (;;) {
-        if (position >= count) {
-          ended = true;
-          break;
-        }
-        // Within one click, fetching a line twice after a jump means a loop without text: the
-        // player reports the #goto that closed it and reads on after that line.
-        uint32_t& mark = fetchedIn[static_cast<std::size_t>(position)];
-        if (mark == click && lastJump >= 0) {
-          if (!loopReported[static_cast<std::size_t>(lastJump)]) {
-            loopReported[static_cast<std::size_t>(lastJump)] = true;
-            KindOfLine(Stored(lastJump), tokens);
-            Error(LineOf(lastJump), Utf8(tokens[0] + " " + tokens[1]) +
-                                        " goes round in a loop that never reaches a line of "
-                                        "text; the player reports an error here");
-          }
-          position = lastJump + 1;
-          break;
-        }
-        mark = click;
-        const int32_t index = position++;
+    struct TFollower : TClickVisitor {
+      TChecker& checker;
+      std::vector<bool> reached;
+      std::vector<bool> loopReported;
+      int shown = 0;
+      int32_t drawn;
+      int32_t loaded = -1;  // of the pictures a click loads only the last reaches the screen
+
+      TFollower(TChecker& c, int32_t count, int32_t picture)
+          : checker(c),
+            reached(static_cast<std::size_t>(count), false),
+            loopReported(static_cast<std::size_t>(count), false),
+            drawn(picture) {}
+      bool Fetching(int32_t index) override {
         reached[static_cast<std::size_t>(index)] = true;
-        if (position >= count - 1) {
-          ended = true;  // the file's last line: fetching it ends the story
-          break;
-        }
-        const TLineKind kind = KindOfLine(Stored(index), tokens);
-        if (kind == TLineKind::End) {
-          ended = true;
-          break;
-        }
-        if (kind == TLineKind::Goto) {
-          if (tokens.size() < 2) break;  // an error ends the click; the next reads on
-          const int32_t target = JumpTarget(unit_, index, tokens[1]);
-          if (target != position) lastJump = index;
-          position = target;
-          continue;
-        }
-        if (kind == TLineKind::Image && pictureSizes_.count(LineOf(index)) != 0) loaded = index;
-        if (kind == TLineKind::Text) {
-          ++shown;
-          break;
-        }
+        return true;
       }
-      if (loaded >= 0) {
-        if (drawn >= 0) CheckPictureOrder(drawn, loaded);
+      void Met(int32_t index, TLineKind kind, const TStringDynArray&) override {
+        if (kind == TLineKind::Image && checker.pictureSizes_.count(checker.LineOf(index)) != 0) {
+          loaded = index;
+        }
+        if (kind == TLineKind::Text) ++shown;
+      }
+      // The player reports the #goto that closed the loop and reads on after that line.
+      void LoopClosed(int32_t gotoIndex) override {
+        if (loopReported[static_cast<std::size_t>(gotoIndex)]) return;
+        loopReported[static_cast<std::size_t>(gotoIndex)] = true;
+        TStringDynArray tokens;
+        KindOfLine(checker.Stored(gotoIndex), tokens);
+        checker.Error(checker.LineOf(gotoIndex),
+                      Utf8(tokens[0] + " " + tokens[1]) +
+                          " goes round in a loop that never reaches a line of text; the player "
+                          "reports an error here");
+      }
+      void ClickEnded() override {
+        if (loaded < 0) return;
+        if (drawn >= 0) checker.CheckPictureOrder(drawn, loaded);
         drawn = loaded;
+        loaded = -1;
       }
-    }
+    } follower(*this, unit_.Count, drawn);
+    FollowClicks(unit_, start, follower);
+    const int shown = follower.shown;
+    std::vector<bool> reached = std::move(follower.reached);
 
     if (shown == 0) Warn(0, "no line of text is ever shown: the story ends before its first");
     if (start == 0) ReportUnreached(reached);

@@ -1,6 +1,7 @@
 #include "app/StoryFlow.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/Cp932.h"
 #include "platform/ShiftJis.h"
@@ -44,6 +45,57 @@ int32_t JumpTarget(const TScriptUnit& unit, int32_t gotoIndex, const std::string
   const auto below = std::upper_bound(at.begin(), at.end(), p);
   if (below != at.end()) return *below;
   return at.front() < p ? at.front() : p;
+}
+
+void FollowClicks(const TScriptUnit& unit, int32_t start, TClickVisitor& visitor) {
+  const int32_t count = unit.Count;
+  std::vector<bool> started(static_cast<std::size_t>(count) + 1, false);
+  std::vector<uint32_t> fetchedIn(static_cast<std::size_t>(count), 0);
+  uint32_t click = 0;
+  int32_t position = start;
+  TStringDynArray tokens;
+  bool ended = false;
+  while (!ended && !started[static_cast<std::size_t>(std::min(position, count))]) {
+    started[static_cast<std::size_t>(std::min(position, count))] = true;
+    ++click;
+    int32_t lastJump = -1;
+    for (;;) {
+      if (position >= count) {
+        ended = true;
+        break;
+      }
+      // Within one click, fetching a line twice after a jump means a loop without text.
+      uint32_t& mark = fetchedIn[static_cast<std::size_t>(position)];
+      if (mark == click && lastJump >= 0) {
+        visitor.LoopClosed(lastJump);
+        position = lastJump + 1;
+        break;
+      }
+      mark = click;
+      if (!visitor.Fetching(position)) return;
+      const int32_t at = position++;
+      if (position >= count - 1) {
+        ended = true;  // the file's last line: fetching it ends the story
+        break;
+      }
+      const TLineKind kind = KindOfLine(unit.Lines[static_cast<std::size_t>(at)], tokens);
+      visitor.Met(at, kind, tokens);
+      if (kind == TLineKind::End) {
+        ended = true;
+        break;
+      }
+      // A command without its name is an error, which ends the click; the next reads on.
+      if ((kind == TLineKind::Goto || kind == TLineKind::Image) && tokens.size() < 2) break;
+      if (kind == TLineKind::Goto) {
+        const int32_t target = JumpTarget(unit, at, tokens[1]);
+        if (target != position) lastJump = at;
+        position = target;
+        continue;
+      }
+      if (kind == TLineKind::Text) break;
+    }
+    visitor.ClickEnded();
+  }
 }
 
 std::string ShownName(const std::string& name) {

@@ -57,73 +57,39 @@ std::string NameOnLine(const TScriptUnit& unit, int32_t index) {
 }
 
 TPlaceState StateAt(const TScriptUnit& unit, int32_t index) {
+  // Follows the story from its start until it first fetches the line, taking note of what the
+  // clicks before show and play.
+  struct TStateFinder : TClickVisitor {
+    int32_t index;
+    TPlaceState state;
+    std::vector<int32_t> drawn;
+    int32_t music = -1;
+    int32_t loaded = -1;  // the last picture this click loads
+
+    bool Fetching(int32_t at) override {
+      if (at != index) return true;
+      if (loaded >= 0) drawn.push_back(loaded);
+      state.Reached = true;
+      state.Pictures = std::move(drawn);
+      state.Music = music;
+      return false;
+    }
+    void Met(int32_t at, TLineKind kind, const TStringDynArray& tokens) override {
+      if (kind == TLineKind::Image && tokens.size() >= 2) loaded = at;
+      if (kind == TLineKind::Midi) music = tokens.size() < 2 ? -1 : at;
+    }
+    void ClickEnded() override {
+      if (loaded >= 0) drawn.push_back(loaded);
+      loaded = -1;
+    }
+  } finder;
+  finder.index = index;
+  FollowClicks(unit, 0, finder);
+  if (finder.state.Reached) return finder.state;
+
   TPlaceState state;
   const int32_t count = unit.Count;
-  std::vector<bool> started(static_cast<std::size_t>(count) + 1, false);
-  std::vector<uint32_t> fetchedIn(static_cast<std::size_t>(count), 0);
-  std::vector<int32_t> drawn;
-  int32_t music = -1;
-  uint32_t click = 0;
-  int32_t position = 0;
   TStringDynArray tokens;
-  bool ended = false;
-  while (!ended && !started[static_cast<std::size_t>(std::min(position, count))]) {
-    started[static_cast<std::size_t>(std::min(position, count))] = true;
-    ++click;
-    int32_t lastJump = -1;
-    int32_t loaded = -1;  // the last picture this click loads
-    for (;;) {
-      if (position >= count) {
-        ended = true;
-        break;
-      }
-      // A jump that comes back to a line this click fetched closes a loop without text: the
-      // player reports it and the next click reads on after the #goto.
-      uint32_t& mark = fetchedIn[static_cast<std::size_t>(position)];
-      if (mark == click && lastJump >= 0) {
-        position = lastJump + 1;
-        break;
-      }
-      mark = click;
-      if (position == index) {
-        if (loaded >= 0) drawn.push_back(loaded);
-        state.Reached = true;
-        state.Pictures = std::move(drawn);
-        state.Music = music;
-        return state;
-      }
-      const int32_t at = position++;
-      if (position >= count - 1) {
-        ended = true;  // the file's last line: fetching it ends the story
-        break;
-      }
-      const TLineKind kind = KindOfLine(unit.Lines[static_cast<std::size_t>(at)], tokens);
-      if (kind == TLineKind::End) {
-        ended = true;
-        break;
-      }
-      // A command without its name is an error, which ends the click; the next reads on.
-      if (kind == TLineKind::Goto) {
-        if (tokens.size() < 2) break;
-        const int32_t target = JumpTarget(unit, at, tokens[1]);
-        if (target != position) lastJump = at;
-        position = target;
-        continue;
-      }
-      if (kind == TLineKind::Image) {
-        if (tokens.size() < 2) break;
-        loaded = at;
-        continue;
-      }
-      if (kind == TLineKind::Midi) {
-        music = tokens.size() < 2 ? -1 : at;
-        continue;
-      }
-      if (kind == TLineKind::Text) break;
-    }
-    if (loaded >= 0) drawn.push_back(loaded);
-  }
-
   // No reading from the start comes here: the last picture and music above it in the file.
   bool musicFound = false;
   for (int32_t at = std::min(index, count) - 1; at >= 0; --at) {

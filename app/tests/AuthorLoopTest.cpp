@@ -164,7 +164,8 @@ TEST_F(AuthorLoopTest, FromStartsAtTheLineWithThePicturesAndMusicInEffectThere) 
   WriteStory(kScenes);
   const struct {
     const char* what;
-    TFromPlace from;
+    int32_t fromLine;
+    const char* fromLabel;
     std::string text;
     fixtures::TRgb at50, at150;  // the scene inside the small picture and beside it
     // The pieces started, in order: the music files are missing, so the music library names
@@ -172,13 +173,14 @@ TEST_F(AuthorLoopTest, FromStartsAtTheLineWithThePicturesAndMusicInEffectThere) 
     std::vector<std::string> pieces;
     std::string said;  // on stderr besides; empty: nothing
   } cases[] = {
-      {"a line of text", {6, ""}, "two", kBlue, kRed, {"b.mid"}, ""},
+      {"a line of text", 6, "", "two", kBlue, kRed, {"b.mid"}, ""},
       // The piece in effect there, then the one the step starts.
-      {"a command line, carried out", {4, ""}, "two", kBlue, kRed, {"a.mid", "b.mid"}, ""},
-      {"a label", {0, "@later"}, "three", kBlue, kRed, {"b.mid"}, ""},
-      {"the first line", {1, ""}, "one", kRed, kRed, {"a.mid"}, ""},
+      {"a command line, carried out", 4, "", "two", kBlue, kRed, {"a.mid", "b.mid"}, ""},
+      {"a label", 0, "@later", "three", kBlue, kRed, {"b.mid"}, ""},
+      {"the first line", 1, "", "one", kRed, kRed, {"a.mid"}, ""},
       {"a line no reading reaches",
-       {11, ""},
+       11,
+       "",
        "beyond the end",
        kGreen,
        kGreen,
@@ -191,7 +193,7 @@ TEST_F(AuthorLoopTest, FromStartsAtTheLineWithThePicturesAndMusicInEffectThere) 
     SCOPED_TRACE(c.what);
     MidiLoads.clear();
     TCommandLine options;
-    options.From = c.from;
+    options.From = TFromPlace{c.fromLine, c.fromLabel};
     testing::internal::CaptureStderr();
     Open(options);
     const std::string err = testing::internal::GetCapturedStderr();

@@ -114,18 +114,19 @@ TEST_F(StoryPlaceTest, TheOptionNamesALineOrALabel) {
   EXPECT_EQ(PlaceName({3, ""}), "--from 3");
   EXPECT_EQ(PlaceName({0, "@later"}), "--from @later");
   const struct {
-    TFromPlace place;
+    int32_t line;
+    const char* label;
     std::string message;
   } refused[] = {
-      {{19, ""}, "--from 19: dat/story.txt has only 18 lines"},
-      {{0, "@nowhere"}, "--from @nowhere: no line of dat/story.txt holds the label @nowhere"},
-      {{0, "@Later"},
+      {19, "", "--from 19: dat/story.txt has only 18 lines"},
+      {0, "@nowhere", "--from @nowhere: no line of dat/story.txt holds the label @nowhere"},
+      {0, "@Later",
        "--from @Later: no line of dat/story.txt holds the label @Later (line 12 has @later; "
        "labels must match in case)"},
   };
   for (const auto& c : refused) {
     try {
-      IndexOfPlace(unit, c.place);
+      IndexOfPlace(unit, {c.line, c.label});
       ADD_FAILURE() << c.message;
     } catch (const EPlaceError& error) {
       EXPECT_EQ(error.what(), c.message);
