@@ -22,7 +22,7 @@ int WindowSystemSocket(SDL_Window* window);
 // video subsystem started; nothing where the system reports no such failures.
 void GuardWindowSystem();
 
-// Whether another program destroyed Window behind SDL's back (X11: xkill, `xdotool windowclose`).
+// Whether another program destroyed Window behind SDL's back (X11: `xdotool windowclose`).
 bool WindowGone(SDL_Window* window);
 
 // Destroys Window and, on X11, waits for the server's answer, so that an error about a window
