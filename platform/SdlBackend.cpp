@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -45,6 +46,8 @@ class TSdlWindow : public TNativeWindow {
 
   SDL_Window* Handle() const { return window_; }
   TWindow& Owner() const { return owner_; }
+  // True once, when another program has destroyed the window: it is then to close as if asked.
+  bool TakeGone();
   // A mouse position in the window's pixels as a client-area position packed like lParam.
   int64_t ToClient(int x, int y) const;
 
@@ -69,6 +72,7 @@ class TSdlWindow : public TNativeWindow {
   int clientWidth_ = 0;
   int clientHeight_ = 0;
   bool fullScreen_ = false;
+  bool goneTold_ = false;
   bool coveringScreen_ = false;  // full screen done here, without a window manager
 };
 
@@ -106,6 +110,7 @@ class TSdlBackend : public TBackend {
   static SDL_Rect UsableBounds();
   void PauseIdleBeep();
   int XConnection();
+  bool TakeGoneWindow(TMessage& message);
 
   int windowScale_ = 1;
   uint32_t postedEvent_ = 0;
@@ -135,7 +140,14 @@ TSdlWindow::TSdlWindow(TSdlBackend& backend, TWindow& owner, int scale)
 
 TSdlWindow::~TSdlWindow() {
   backend_.Unregister(SDL_GetWindowID(window_));
-  SDL_DestroyWindow(window_);
+  DestroyWindow(window_);
+}
+
+bool TSdlWindow::TakeGone() {
+  if (goneTold_ || !WindowGone(window_)) return false;
+  goneTold_ = true;
+  std::fprintf(stderr, "morvi: another program destroyed the window; the player closes\n");
+  return true;
 }
 
 void TSdlWindow::SetBounds(int left, int top, int clientWidth, int clientHeight) {
@@ -407,6 +419,7 @@ TSdlBackend::TSdlBackend(int windowScale) : windowScale_(std::max(windowScale, 1
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("no SDL event number left for posted messages");
   }
+  GuardWindowSystem();
 }
 
 TSdlBackend::~TSdlBackend() {
@@ -546,8 +559,21 @@ bool TSdlBackend::TranslateDrop(const SDL_Event& event, TMessage& message) {
   return true;
 }
 
+bool TSdlBackend::TakeGoneWindow(TMessage& message) {
+  for (const auto& [id, window] : windows_) {
+    if (window->TakeGone()) {
+      message = TMessage{};
+      message.Target = &window->Owner();
+      message.Msg = WM_CLOSE;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool TSdlBackend::PeekMessage(TMessage& message) {
   PauseIdleBeep();
+  if (TakeGoneWindow(message)) return true;
   SDL_Event event;
   for (;;) {
     if (haveWaited_) {
@@ -585,6 +611,9 @@ void TSdlBackend::WaitMessage(uint64_t timeoutMs) {
   }
   SDL_PumpEvents();  // also flushes what is drawn, so the server shows it while we wait
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || !posted_.empty()) return;
+  for (const auto& [id, window] : windows_) {
+    if (WindowGone(window->Handle())) return;  // the next peek closes it
+  }
   // SDL turns Ctrl+C into a quit request at the next pump: at once when the signal interrupts
   // this wait, else when the wait times out, as with SDL's own wait.
   WaitOnSocket(connection, timeout);

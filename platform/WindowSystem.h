@@ -14,6 +14,21 @@ bool WindowManagerRuns(SDL_Window* window);
 // where input does not come that way (not X11), and SDL's wait is used.
 int WindowSystemSocket(SDL_Window* window);
 
+// Keeps failures of the window system from ending the program behind its back. Xlib's own
+// handlers call exit(), whose clean-up then races the audio thread or waits for ever on a lost
+// connection. Instead, a window that another program destroyed is marked gone (WindowGone), any
+// other refused request is reported once on stderr and passed over, and a lost connection to the
+// display ends the program at once with status 1 and one line. Once per process, after SDL's
+// video subsystem started; nothing where the system reports no such failures.
+void GuardWindowSystem();
+
+// Whether another program destroyed Window behind SDL's back (X11: `xdotool windowclose`).
+bool WindowGone(SDL_Window* window);
+
+// Destroys Window and, on X11, waits for the server's answer, so that an error about a window
+// already gone reaches the guard above while it stands rather than Xlib's own handler later.
+void DestroyWindow(SDL_Window* window);
+
 // Waits until Socket has input or TimeoutMs (-1: no limit) have passed, or a signal comes.
 void WaitOnSocket(int socket, int timeoutMs);
 

@@ -14,4 +14,15 @@ int WindowSystemSocket(SDL_Window* /*window*/) {
 
 void WaitOnSocket(int /*socket*/, int /*timeoutMs*/) {}
 
+// Windows tells a window's end through its messages, which SDL turns into events.
+void GuardWindowSystem() {}
+
+void DestroyWindow(SDL_Window* window) {
+  SDL_DestroyWindow(window);
+}
+
+bool WindowGone(SDL_Window* /*window*/) {
+  return false;
+}
+
 }  // namespace platform

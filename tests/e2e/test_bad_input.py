@@ -191,7 +191,8 @@ def test_clicks_queued_after_the_end(x, morvi, root):
 def test_events_sent_to_a_destroyed_window(x, morvi, root):
     # On a busy machine the X server may handle the window's destruction at the story's end
     # before an event the program sent to that window; Xlib then ends the program with status 1.
-    # gone_window.so makes that happen to every such event, so the player must send none.
+    # gone_window.so makes that happen to every such event and names each, so the player must
+    # send none.
     shim = os.environ.get("MORVI_GONE_WINDOW")
     check(shim and os.path.exists(shim), f"MORVI_GONE_WINDOW is not the built shim: {shim!r}")
     folder = story(root, ["one", "two", "#end", ""])
@@ -202,6 +203,40 @@ def test_events_sent_to_a_destroyed_window(x, morvi, root):
     status, err = click_to_the_end(x, morvi, folder, ["one", "two"], **env)
     check(status == 0, f"exit status {status}, not 0; stderr: {err!r}")
     check("X Error" not in err, f"an X error: {err!r}")
+    check("gone_window:" not in err, f"the player sent itself X events: {err!r}")
+
+
+def test_window_destroyed_by_another_program(x, morvi, root):
+    # xkill or `xdotool windowclose` destroys the window behind SDL's back. Xlib's own handler
+    # of the errors that follow ended the player with exit(), whose clean-up raced the audio
+    # thread ("corrupted double-linked list", status 134); it closes as if asked instead.
+    folder = story(root, ["one", "two", "#end", ""])
+    with Run(x, morvi, folder, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.devnull) as player:
+        window = player.window()
+        player.program.expect("one")
+        x.xdotool("windowclose", window)
+        status = player.status()
+        err = player.stderr()
+    check(status == 0, f"exit status {status}, not 0; stderr: {err!r}")
+    check("morvi: another program destroyed the window; the player closes" in err,
+          f"no word of the window's end: {err!r}")
+    check("X Error" not in err, f"an X error: {err!r}")
+
+
+def test_display_that_goes_away(x, morvi, root):
+    # The X server ending under the player: Xlib's handler called exit(), whose clean-up then
+    # waited for ever on the dead connection, and only kill -9 ended the player.
+    folder = story(root, ["one", "two", "#end", ""])
+    with xharness.XServer() as own, Run(own, morvi, folder) as player:
+        player.window()
+        player.program.expect("one")
+        own.process.terminate()
+        own.process.wait()
+        status = player.status()
+        err = player.stderr()
+    check(status == 1, f"exit status {status}, not 1; stderr: {err!r}")
+    check(err.splitlines()[-1:] == ["morvi: the connection to the X display was lost; the player ends"],
+          f"not one last line on the lost display: {err!r}")
 
 
 def test_report_of_a_megabyte_name(x, morvi, root):
@@ -340,7 +375,8 @@ def test_hostile_pictures_in_the_window(x, morvi, root):
 
 TESTS = [test_no_display, test_story_the_user_may_not_read, test_no_japanese_font,
          test_music_that_cannot_sound, test_clicks_queued_after_the_end,
-         test_events_sent_to_a_destroyed_window, test_report_of_a_megabyte_name,
+         test_events_sent_to_a_destroyed_window, test_window_destroyed_by_another_program,
+         test_display_that_goes_away, test_report_of_a_megabyte_name,
          test_hostile_music_never_holds_up_the_player, test_tight_memory_limit_never_crashes,
          test_hostile_pictures_in_the_window]
 
