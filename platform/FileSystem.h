@@ -3,6 +3,7 @@
 // platform/windows). Names are UTF-8, with '/' (or, on Windows, '\') between parts; "" is the
 // working folder.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,10 @@ bool IsRegularFile(const std::string& path);
 // True when the system says nothing is at Path: neither it nor a folder on its way exists. A
 // name that cannot be looked at for another reason (no permission, a circle of links) is not.
 bool NothingAt(const std::string& path);
+
+// When Path (links followed) last changed, in the finest units the system keeps (Linux:
+// nanoseconds; Windows: 100 ns, which std::filesystem there rounds to whole seconds); 0 when it
+// cannot be asked.
+int64_t LastWriteTime(const std::string& path);
 
 }  // namespace platform

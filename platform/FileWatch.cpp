@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/FileSystem.h"
 #include "platform/FileWatchKernel.h"
 #include "platform/Utf8Path.h"
 
@@ -53,7 +54,7 @@ TFileWatch::TSeen TFileWatch::Look(const std::string& file) {
   seen.Exists = true;
   seen.Kind = static_cast<uint64_t>(status.type());
   if (fs::is_regular_file(status)) seen.Size = fs::file_size(path, error);
-  seen.Modified = static_cast<int64_t>(fs::last_write_time(path, error).time_since_epoch().count());
+  seen.Modified = LastWriteTime(Utf8FromPath(path));
   return seen;
 }
 

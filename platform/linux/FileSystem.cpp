@@ -39,4 +39,10 @@ bool NothingAt(const std::string& path) {
   return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+int64_t LastWriteTime(const std::string& path) {
+  struct stat info {};
+  if (stat(path.empty() ? "." : path.c_str(), &info) != 0) return 0;
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
 }  // namespace platform

@@ -47,6 +47,9 @@ class FileWatchTest : public ::testing::TestWithParam<TFileWatch::TWay> {
 };
 
 TEST_P(FileWatchTest, SaysWhichWatchedFilesChangedAndHowEditorsChangeThem) {
+#ifdef _WIN32
+  if (GetParam() == TFileWatch::TWay::Kernel) GTEST_SKIP() << "Windows' files are polled";
+#endif
   TFileWatch watch(GetParam());
   EXPECT_EQ(watch.Way(), GetParam());
   // As the story names them: in another letter case, and one that does not exist yet.

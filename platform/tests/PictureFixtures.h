@@ -36,7 +36,8 @@ class TScratchFolder {
   TScratchFolder(const TScratchFolder&) = delete;
   TScratchFolder& operator=(const TScratchFolder&) = delete;
 
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  // With "/" on every system, as the player writes the names it reports.
+  std::string File(const std::string& name) const { return (path_ / name).generic_string(); }
 
  private:
   std::filesystem::path path_;

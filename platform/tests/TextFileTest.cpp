@@ -32,7 +32,7 @@ class TextFileTest : public testing::Test {
     const fs::path path = folder / name;
     std::ofstream(path, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path.string();
+    return path.generic_string();  // "/" on every system, as the reader's reports write names
   }
 
   static std::vector<std::string> ReadAll(const std::string& fileName) {

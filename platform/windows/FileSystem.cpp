@@ -98,4 +98,14 @@ bool NothingAt(const std::string& path) {
          error == ERROR_INVALID_DRIVE || error == ERROR_DIRECTORY;
 }
 
+int64_t LastWriteTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(WidePath(path.empty() ? "." : path).c_str(), GetFileExInfoStandard,
+                            &data)) {
+    return 0;
+  }
+  return static_cast<int64_t>(static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+                              data.ftLastWriteTime.dwLowDateTime);
+}
+
 }  // namespace platform
