@@ -26,10 +26,6 @@ set(MORVI_TEST_COMPAT_INCLUDE ${PROJECT_SOURCE_DIR}/tests/windows/compat)
 # Test files that need what Windows does not have: Unix sockets and links in the file system.
 set(MORVI_EXCLUDED_TESTS platform/tests/InputFileTest.cpp)
 
-# The fuzzing replays of stories and pictures compare messages that name files under the
-# temporary folder, whose path Windows writes with '\': they are not registered on Windows.
-set(MORVI_WINDOWS_SKIPPED_REPLAYS story picture)
-
 # Tests left out of the Windows run, each for a reason of the system, not of the code under test:
 # - the MIDI library's tests drive its FluidSynth output with Debian's SoundFont (the Windows
 #   output, SDL2_mixer with Timidity, is heard end to end by tests/windows/test_wine.py);
@@ -38,12 +34,8 @@ set(MORVI_WINDOWS_SKIPPED_REPLAYS story picture)
 #   symbolic links, rename the working folder (which Windows does not allow), or expect '/' in
 #   the temporary folder's path that Windows writes with '\'.
 set(MORVI_SKIPPED_TESTS_platform "*Midi*" "TextOutWithoutFonts.*" "TextFileTest.FailuresNameTheFile"
-  "TextFileTest.FilesAndLinesBeyondTheirLimitsAreRefusedNamingTheLimit"
   "TextFileTest.SystemFilesOfUnknownSizeAreNotRead"
-  "PictureLoad.BadBitmapFilesRaiseNamingTheFileAndKeepThePicture"
-  "PictureLoad.BadJpegFilesRaiseWithLibjpegsMessageAndKeepThePicture"
   "PictureLoad.FilesBeyondTheSizeLimitOrOfUnknownSizeAreRefusedUnread"
-  "PictureLoad.JpegOfMoreScansThanTheLimitIsRefused" "PictureLoad.JpegWhoseScansHoldNoDataIsRefused"
   "FileNamesTest.LinkToAMissingFileIsFoundUnderItsOwnName" "FileNamesTest.ListingCacheListsEachFolderOnce" "FileNamesTest.ResolvesEachRule")
 set(MORVI_SKIPPED_TESTS_script "LoadTest.UnreadableFileRaisesAndKeepsItsUnit")
 set(MORVI_SKIPPED_TESTS_app "StoryCheckTest.NamesWhatIsThereWhenItIsNoFile"

@@ -44,7 +44,7 @@ class TScratchFolder {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     out.close();
     if (!out) throw std::runtime_error("cannot write " + file.string());
-    return file.string();
+    return file.generic_string();  // "/" on every system, as the player reports names
   }
 
  private:
