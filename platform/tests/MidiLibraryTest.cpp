@@ -3,6 +3,8 @@
 // (SDL_DISKAUDIODELAY=0), and everything is measured in frames of audio, so the tests do not
 // depend on the speed of the machine. No sound card is needed.
 
+#include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -65,6 +67,13 @@ class MidiLibraryTest : public testing::Test {
 
   void TearDown() override {
     GGSFree();
+    // A set-up that GGSFree left to finish on its own thread (it waits only so long) still holds
+    // SDL's audio with the driver this test chose; the next test must start audio afresh.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (SDL_WasInit(SDL_INIT_AUDIO) != 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "SDL's audio is still in use after GGSFree";
     SetDefaultSoundFont(kDebianSoundFont);
     unsetenv("SDL_SOUNDFONTS");
     std::error_code ignored;
@@ -89,8 +98,10 @@ class MidiLibraryTest : public testing::Test {
   // frame n of the result is the n-th frame the callback produced. SDL writes silence while the
   // device is still paused after opening; that lead-in is dropped.
   std::vector<float> Output() {
-    const uint64_t rendered = MidiStatus().framesRendered;
+    // Counted once the audio thread has ended: it renders on while the device closes (without
+    // a delay, as fast as the machine goes), and every frame it rendered is in the file.
     GGSFree();
+    const uint64_t rendered = MidiStatus().framesRendered;
     std::ifstream file(output_, std::ios::binary | std::ios::ate);
     const auto bytes = static_cast<size_t>(file.tellg());
     std::vector<float> samples(bytes / sizeof(float));
@@ -180,6 +191,10 @@ TEST_F(MidiLibraryTest, BackgroundSetUpForgetsAPieceStoppedMeanwhile) {
 TEST_F(MidiLibraryTest, HungSoundFontNeverHoldsUpTheCaller) {
   const std::string pipe = Path("hung.sf2");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const auto threads = [] {
+    return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+  };
+  const auto threadsBefore = threads();
   setenv("SDL_SOUNDFONTS", pipe.c_str(), 1);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(GGSSetDeviceInBackground(-1, 0), 0);
@@ -191,9 +206,15 @@ TEST_F(MidiLibraryTest, HungSoundFontNeverHoldsUpTheCaller) {
   GGSFree();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   EXPECT_FALSE(MidiStatus().setUp);
-  // Let the pipe open and end, so the set-up's thread goes on to its end.
-  std::ofstream(pipe).close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Let every opening of the pipe (FluidSynth opens a SoundFont more than once) find a writer
+  // that ends at once, until the set-up's thread has gone: it holds SDL's audio till then.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (threads() > threadsBefore && std::chrono::steady_clock::now() < deadline) {
+    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(threads(), threadsBefore) << "the set-up's thread did not end";
 }
 
 TEST_F(MidiLibraryTest, StopFallsSilentWithinATenthOfASecond) {
