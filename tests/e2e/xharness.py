@@ -31,10 +31,13 @@ class XServer:
         width, height, depth = self.size
         # Xvfb picks a free display itself and writes its number to the pipe once it accepts
         # connections, so two tests (or two developers) starting servers at once never share one.
+        # -noreset: by default the server resets whenever its last client leaves, and a program
+        # connecting meanwhile (the next test's player, just as the last one ended) has its
+        # connection dropped and dies of SIGPIPE before it can show anything.
         read_end, write_end = os.pipe()
         process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         number = b""
