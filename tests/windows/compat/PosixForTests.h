@@ -42,6 +42,11 @@ inline int mkfifo(const char*, unsigned) {
   errno = ENOSYS;
   return -1;
 }
+
+#include <fcntl.h>
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0  // only for opening named pipes, which never exist here
+#endif
 #endif
 
 #include <csignal>
