@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "platform/Printable.h"
 #include "platform/RenderLoad.h"
 #include "platform/SmfSequencer.h"
+#include "platform/SoundFontSubset.h"
+#include "platform/linux/SoundFontLoader.h"
 
 namespace platform {
 namespace {
@@ -218,10 +221,17 @@ class TFluidSynthOutput : public TMidiOutput {
       next.reset(
           new TPlaying{TSmfSequencer(piece.Events, loop, kSampleRate), Printable(piece.Name)});
     }
+    std::unique_ptr<TPlaying> old;
     {
       TDeviceLock lock(output_);
-      StopLocked();
+      old = StopLocked();
       if (!next) return false;
+    }
+    // Nothing plays now, and the audio thread leaves the synthesizer alone until the next piece
+    // is handed over: the SoundFont can change under it.
+    Cover(ProgramsOf(*piece.Events));
+    {
+      TDeviceLock lock(output_);
       // Every piece starts from the synthesizer's initial state, whatever played before it.
       fluid_synth_system_reset(synth_.get());
       SetEffects(true);
@@ -321,21 +331,50 @@ class TFluidSynthOutput : public TMidiOutput {
     if (!settings_) return false;
     fluid_settings_setnum(settings_.get(), "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(settings_.get(), "synth.gain", kGain);
-    // Loads only the samples the pieces use: less memory and a faster start.
-    fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
     synth_.reset(new_fluid_synth(settings_.get()));
     if (!synth_) {
       Warn("cannot start the synthesizer", "");
       return false;
     }
+    if (fluid_sfloader_t* loader = NewSubsetLoader(settings_.get())) {
+      fluid_synth_add_sfloader(synth_.get(), loader);
+    }
     for (const std::string& path : candidates) {
       if (std::ifstream(path, std::ios::binary).fail()) continue;  // absent: try the next one
-      if (fluid_synth_sfload(synth_.get(), path.c_str(), 1) != FLUID_FAILED) return true;
+      if (LoadSoundFont(path, TPrograms().set(0))) {
+        soundFont_ = path;
+        return true;
+      }
       Warn("cannot load SoundFont", path);
     }
     Warn("no SoundFont; music is silent", soundFont_);
     synth_.reset();
     return false;
+  }
+
+  // Loads the SoundFont at Path cut down to the presets of Programs, or, where it cannot be cut
+  // down, whole, with FluidSynth loading each preset's samples when a channel first selects it.
+  bool LoadSoundFont(const std::string& path, const TPrograms& programs) {
+    fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 0);
+    int id = fluid_synth_sfload(synth_.get(), SubsetName(path, programs).c_str(), 1);
+    if (id != FLUID_FAILED) {
+      covered_ = programs;
+    } else {
+      fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
+      id = fluid_synth_sfload(synth_.get(), path.c_str(), 1);
+      covered_.reset();
+    }
+    soundFontId_ = id;
+    return id != FLUID_FAILED;
+  }
+
+  // Makes sure that the SoundFont loaded has the presets of Programs: a cut-down one without
+  // them gives way to one cut down to them. Called while nothing plays.
+  void Cover(const TPrograms& programs) {
+    if (!covered_ || (programs & ~*covered_).none()) return;
+    // The old one goes first, so that the two are not in memory together.
+    fluid_synth_sfunload(synth_.get(), soundFontId_, 0);
+    if (!LoadSoundFont(soundFont_, programs)) Warn("cannot load SoundFont", soundFont_);
   }
 
   // The SoundFonts to try, in order: those SDL_SOUNDFONTS lists (';' between them), then the
@@ -387,8 +426,11 @@ class TFluidSynthOutput : public TMidiOutput {
 
   void Warn(const std::string& cause, const std::string& subject) { warn_(cause, subject); }
 
-  int32_t device_;  // which output to open
-  std::string soundFont_;
+  int32_t device_;         // which output to open
+  std::string soundFont_;  // the default, then the one in use
+  // The programs the loaded SoundFont was cut down to; none when it was loaded whole.
+  std::optional<TPrograms> covered_;
+  int soundFontId_ = FLUID_FAILED;
   TMidiWarning warn_;
   TMidiCounters& counters_;
   std::unique_ptr<TAudioSubsystem> audio_;
