@@ -221,9 +221,16 @@ class TMidiState {
   void MakeOutput(bool openNow) {
     if (!output_->Prepare()) return;
     if (!openNow) {
-      std::unique_lock<std::mutex> lock(setUpLock_);
-      setUpChanged_.wait(lock, [this] { return wanted_ || cancelled_; });
-      if (!wanted_) return;
+      std::optional<TMidiPiece> first;
+      {
+        std::unique_lock<std::mutex> lock(setUpLock_);
+        setUpChanged_.wait(lock, [this] { return wanted_ || cancelled_; });
+        if (!wanted_) return;
+        if (pending_) first = pending_->piece;
+      }
+      // What the first piece needs is loaded before the output opens, so that it starts as the
+      // output does.
+      if (first) output_->Ready(*first);
     }
     output_->Open();
   }

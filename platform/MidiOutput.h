@@ -59,6 +59,9 @@ class TMidiOutput {
   // a thread of its own, before anything else is asked of the output. False when the output
   // cannot sound; it has said why through Warn.
   virtual bool Prepare() = 0;
+  // Loads what Piece needs (its instruments) ahead of Play, which would otherwise load it as
+  // the piece starts. Called between Prepare and Open.
+  virtual void Ready(const TMidiPiece& piece) { (void)piece; }
   // Opens the output device, after Prepare succeeded; the set-up does it once a piece is first
   // played, so that a story without music has no audio thread at all.
   virtual void Open() = 0;

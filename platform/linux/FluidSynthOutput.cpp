@@ -201,6 +201,8 @@ class TFluidSynthOutput : public TMidiOutput {
     return MakeSynth();
   }
 
+  void Ready(const TMidiPiece& piece) override { Cover(ProgramsOf(*piece.Events)); }
+
   void Open() override { OpenDevice(device_); }
 
   ~TFluidSynthOutput() override {

@@ -275,6 +275,25 @@ TEST_F(MidiLibraryTest, SecondPieceReplacesTheFirst) {
       << "nothing of the first piece is left once the second has ended";
 }
 
+// The synthesizer holds only the instruments of the pieces played so far: a piece with others
+// gets them. A flute holds its note where the piano that stands in for a missing instrument fades.
+TEST_F(MidiLibraryTest, APieceWithOtherInstrumentsGetsThem) {
+  smf::Write(Path("flute.mid"), smf::Make(73, {{0, 2 * kSecond, 72, 100}}, 2 * kSecond));
+  ASSERT_EQ(GGSSetDevice(-1, 0), 0);
+  GGSLoadFile(Path("held.mid").c_str(), 1);
+  GGSPlay(kOnce, 0, 0);
+  RunUntil(MidiStatus().framesAtLastPlay + Frames(0.3));
+  GGSLoadFile(Path("flute.mid").c_str(), 1);
+  GGSPlay(kOnce, 0, 0);
+  const uint64_t second = MidiStatus().framesAtLastPlay;
+  RunUntil(second + Frames(2.0));
+  const std::vector<float> out = Output();
+  const double early = Rms(out, second + Frames(0.2), second + Frames(0.7));
+  const double late = Rms(out, second + Frames(1.4), second + Frames(1.9));
+  EXPECT_GT(early, kSoundRms);
+  EXPECT_GT(late, 0.5 * early) << "early " << early << ", late " << late;
+}
+
 TEST_F(MidiLibraryTest, PlayAfterStopStartsThePieceAgain) {
   ASSERT_EQ(GGSSetDevice(-1, 0), 0);
   GGSLoadFile(Path("short.mid").c_str(), 1);
