@@ -33,6 +33,10 @@ constexpr Uint16 kBufferFrames = 1024;  // 23 ms at 44.1 kHz: latency low enough
 // level; at 0.8 a dense arrangement peaks near full scale, and the limiter keeps the densest
 // chords from clipping.
 constexpr double kGain = 0.8;
+// Voices sounding at once. FluidSynth's default of 256 costs 2.8 MB of memory that General MIDI
+// music never uses: the demo's densest moment sounds 66, and the GS sound modules such pieces were
+// written for had 24 to 64. Past the limit FluidSynth ends the quietest voices first.
+constexpr int kVoices = 128;
 
 struct FluidSettingsDeleter {
   void operator()(fluid_settings_t* p) const { delete_fluid_settings(p); }
@@ -333,6 +337,7 @@ class TFluidSynthOutput : public TMidiOutput {
     if (!settings_) return false;
     fluid_settings_setnum(settings_.get(), "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(settings_.get(), "synth.gain", kGain);
+    fluid_settings_setint(settings_.get(), "synth.polyphony", kVoices);
     synth_.reset(new_fluid_synth(settings_.get()));
     if (!synth_) {
       Warn("cannot start the synthesizer", "");
