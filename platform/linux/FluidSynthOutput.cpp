@@ -34,8 +34,8 @@ constexpr Uint16 kBufferFrames = 1024;  // 23 ms at 44.1 kHz: latency low enough
 // chords from clipping.
 constexpr double kGain = 0.8;
 // Voices sounding at once. FluidSynth's default of 256 costs 2.8 MB of memory that General MIDI
-// music never uses: the demo's densest moment sounds 66, and the GS sound modules such pieces were
-// written for had 24 to 64. Past the limit FluidSynth ends the quietest voices first.
+// music never uses: the demo's two pieces reach 66 and 88, and the GS sound modules such pieces
+// were written for had 24 to 64. Past the limit FluidSynth ends the quietest voices first.
 constexpr int kVoices = 128;
 
 struct FluidSettingsDeleter {

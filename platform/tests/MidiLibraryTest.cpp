@@ -294,6 +294,27 @@ TEST_F(MidiLibraryTest, APieceWithOtherInstrumentsGetsThem) {
   EXPECT_GT(late, 0.5 * early) << "early " << early << ", late " << late;
 }
 
+// The SoundFont gone by the time a piece needs instruments not yet loaded: one warning, that piece
+// is silent, and the library goes on working.
+TEST_F(MidiLibraryTest, ASoundFontGoneBeforeAPieceNeedsItLeavesThatPieceSilent) {
+  fs::copy_file(kDebianSoundFont, Path("gone.sf2"));
+  setenv("SDL_SOUNDFONTS", Path("gone.sf2").c_str(), 1);
+  smf::Write(Path("flute.mid"), smf::Make(73, {{0, kSecond, 72, 100}}, kSecond));
+  ASSERT_EQ(GGSSetDevice(-1, 0), 0);
+  fs::remove(Path("gone.sf2"));
+  testing::internal::CaptureStderr();
+  GGSLoadFile(Path("flute.mid").c_str(), 1);
+  GGSPlay(kOnce, 0, 0);
+  const uint64_t start = MidiStatus().framesAtLastPlay;
+  RunUntil(start + Frames(0.6));
+  GGSStop();
+  const std::string log = testing::internal::GetCapturedStderr();
+  const std::vector<float> out = Output();
+  EXPECT_NE(log.find("morvi: music: cannot load SoundFont: " + Path("gone.sf2")), std::string::npos)
+      << log;
+  EXPECT_LT(Rms(out, start, start + Frames(0.5)), kSilenceRms);
+}
+
 TEST_F(MidiLibraryTest, PlayAfterStopStartsThePieceAgain) {
   ASSERT_EQ(GGSSetDevice(-1, 0), 0);
   GGSLoadFile(Path("short.mid").c_str(), 1);
