@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/LittleEndian.h"
+
 namespace fixtures {
 
 struct TRgb {
@@ -63,15 +65,8 @@ inline bool RunConvert(const std::string& arguments) {
 
 namespace detail {
 
-inline void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-inline void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
+using little_endian::Put16;
+using little_endian::Put32;
 
 // File header and a 40-byte info header; the caller appends masks, palette and pixels.
 inline std::vector<uint8_t> Headers(int width, int height, int bits, uint32_t compression,

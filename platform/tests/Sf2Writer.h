@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/tests/LittleEndian.h"
+
 namespace sf2 {
 
 inline constexpr uint16_t kInstrument = 41;
@@ -50,14 +52,9 @@ struct TFont {
   bool Sm24 = false;  // a chunk of 24-bit sample data after the 16-bit one
 };
 
-inline void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using little_endian::Put16;
+using little_endian::Put32;
+
 inline void PutName(std::vector<uint8_t>& out, const std::string& name) {
   char field[20] = {};
   std::strncpy(field, name.c_str(), sizeof field - 1);
