@@ -62,12 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(pieced == cut);
 
+  // The cut-down file must itself be taken: a refusal here escapes and ends the run.
   std::optional<TSoundFontSubset> again;
-  try {
-    again.emplace(ReadFrom(cut), cut.size(), programs);
-  } catch (const ESoundFontRefused&) {
-    FUZZ_CHECK(!"the cut-down file is refused");
-  }
+  again.emplace(ReadFrom(cut), cut.size(), programs);
   FUZZ_CHECK(again->Presets() == subset->Presets());
   FUZZ_CHECK(Whole(*again, cut) == cut);
   return 0;

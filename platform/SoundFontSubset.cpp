@@ -45,7 +45,7 @@ bool Is(const uint8_t* p, const char* id) {
 
 std::vector<uint8_t> ReadBytes(const TReadAt& readAt, uint64_t offset, uint64_t length) {
   std::vector<uint8_t> bytes(length);
-  readAt(offset, bytes);
+  if (length > 0) readAt(offset, bytes);
   return bytes;
 }
 
@@ -422,9 +422,9 @@ void TSoundFontSubset::Read(uint64_t offset, std::span<uint8_t> out, const TRead
   while (!out.empty()) {
     const uint64_t into = offset - part->At;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(part->Length - into, out.size()));
-    if (part->Original) {
+    if (n > 0 && part->Original) {
       readAt(part->Source + into, out.first(n));
-    } else {
+    } else if (n > 0) {
       std::memcpy(out.data(), held_.data() + part->Source + into, n);
     }
     out = out.subspan(n);
