@@ -50,15 +50,15 @@ class TSoundFontSubset {
   uint64_t Size() const { return size_; }
   int Presets() const { return presets_; }
 
-  // Fills Out with the cut-down file's bytes at Offset, reading samples through ReadAt. Out must
-  // lie within Size().
+  // Fills Out with the cut-down file's bytes at Offset, reading samples through ReadAt; throws
+  // std::out_of_range for bytes beyond Size().
   void Read(uint64_t offset, std::span<uint8_t> out, const TReadAt& readAt) const;
 
  private:
   struct TPart {
-    uint64_t At;      // where it begins in the cut-down file
-    uint64_t Length;  //
-    bool Original;    // read from the original at Source, or held_ from Source
+    uint64_t At;  // where it begins in the cut-down file
+    uint64_t Length;
+    bool Original;  // read from the original at Source, or held_ from Source
     uint64_t Source;
   };
   void Hold(std::span<const uint8_t> bytes);

@@ -379,7 +379,8 @@ class TFluidSynthOutput : public TMidiOutput {
   // them gives way to one cut down to them. Called while nothing plays.
   void Cover(const TPrograms& programs) {
     if (!covered_ || (programs & ~*covered_).none()) return;
-    // The old one goes first, so that the two are not in memory together.
+    // The old one goes first: FluidSynth frees it once no voice uses it, at the latest as the next
+    // piece starts, rather than after the new one has been read.
     fluid_synth_sfunload(synth_.get(), soundFontId_, 0);
     if (!LoadSoundFont(soundFont_, programs)) Warn("cannot load SoundFont", soundFont_);
   }
