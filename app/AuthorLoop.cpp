@@ -12,11 +12,11 @@
 #include "app/StoryPlace.h"
 #include "app/UnitCommon.h"
 #include "graphics/UnitBmp.h"
-#include "platform/Application.h"
-#include "platform/Cp932.h"
-#include "platform/FileNames.h"
-#include "platform/FileWatch.h"
-#include "platform/Printable.h"
+#include "platform/common/Printable.h"
+#include "platform/components/Application.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/FileWatch.h"
+#include "platform/text/Cp932.h"
 #include "shell/ZelkTimer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 //     goes with), then StartWatching once the frame's procedure is registered;
 //   - FreeCommon: StopWatching, before anything of the story is freed.
 //
-// --watch polls for changes with the frame (platform/FileWatch.h: on Linux a read that never
+// --watch polls for changes with the frame (platform/files/FileWatch.h: on Linux a read that never
 // waits). A change reloads once the files have been quiet for a moment, and at the latest
 // within half a second of the first change, however often they keep changing:
 //   - dat/story.txt changed: it is read again; reading goes on at the same line number when that

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/Errors.h"
-#include "platform/StateFiles.h"
-#include "platform/Utf8Path.h"
+#include "platform/common/Errors.h"
+#include "platform/files/StateFiles.h"
+#include "platform/files/Utf8Path.h"
 
 std::string BookmarkFileName(const std::string& folder) {
   std::string name = platform::Utf8FromPath(platform::PathFromUtf8(folder).filename());

@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "app/StoryFolder.h"
-#include "platform/ProgramFile.h"
-#include "platform/Utf8Path.h"
+#include "platform/files/ProgramFile.h"
+#include "platform/files/Utf8Path.h"
 
 namespace fs = std::filesystem;
 

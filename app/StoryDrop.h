@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/DropFiles.h"
+#include "platform/components/DropFiles.h"
 #include "shell/ZelkForm.h"
 
 // A drop that names no story the player can open; the message says why, for the reader.

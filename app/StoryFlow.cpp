@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/Cp932.h"
-#include "platform/ShiftJis.h"
+#include "platform/files/FileNames.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/ShiftJis.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "platform/FileNames.h"
-#include "platform/WorkingFolder.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/WorkingFolder.h"
 
 namespace fs = std::filesystem;
 

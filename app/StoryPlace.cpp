@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/StoryFlow.h"
-#include "platform/Cp932.h"
-#include "platform/FileNames.h"
+#include "platform/files/FileNames.h"
+#include "platform/text/Cp932.h"
 
 std::string PlaceName(const TFromPlace& place) {
   return "--from " + (place.Label.empty() ? std::to_string(place.Line) : place.Label);

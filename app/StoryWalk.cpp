@@ -8,9 +8,9 @@
 #include "app/StoryFlow.h"
 #include "app/StoryPlace.h"
 #include "graphics/UnitBmp.h"
-#include "platform/Cp932.h"
-#include "platform/FileNames.h"
-#include "platform/Printable.h"
+#include "platform/common/Printable.h"
+#include "platform/files/FileNames.h"
+#include "platform/text/Cp932.h"
 #include "script/ZelkScript.h"
 
 namespace {

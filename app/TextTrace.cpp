@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Cp932.h"
-#include "platform/Printable.h"
+#include "platform/common/Printable.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 

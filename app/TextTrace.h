@@ -1,7 +1,8 @@
 #pragma once
 // --trace: every line of text, as it is shown, also goes to stdout, for tools that follow the
 // text (translation aids, tests). One line of UTF-8 per shown line, control characters escaped
-// (platform/Printable.h): the stream carries the story's text, never commands to the terminal.
+// (platform/common/Printable.h): the stream carries the story's text, never commands to the
+// terminal.
 
 #include <string>
 

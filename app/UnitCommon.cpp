@@ -4,7 +4,7 @@
 #include "app/Reading.h"
 #include "app/TextTrace.h"
 #include "graphics/UnitBmp.h"
-#include "platform/Random.h"
+#include "platform/common/Random.h"
 
 TZelkMidi* StoryMidi = nullptr;
 TZelkTimer* StoryTimer = nullptr;

@@ -5,7 +5,7 @@
 #include "app/StoryDrop.h"
 #include "app/UnitCommon.h"
 #include "graphics/UnitBmp.h"
-#include "platform/Input.h"
+#include "platform/components/Input.h"
 
 TFormMain* FormMain = nullptr;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: a 320 x 280 picture that advances the story when clicked.
 
-#include "platform/Forms.h"
+#include "platform/components/Forms.h"
 #include "shell/ZelkForm.h"
 
 class TFormMain : public TZelkForm {

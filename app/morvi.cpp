@@ -23,10 +23,11 @@
 #include "app/TextTrace.h"
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
-#include "platform/Application.h"
-#include "platform/Printable.h"
-#include "platform/ProgramFile.h"
-#include "platform/Utf8Path.h"
+#include "platform/common/Printable.h"
+#include "platform/components/Application.h"
+#include "platform/files/ProgramFile.h"
+#include "platform/files/Utf8Path.h"
+#include "platform/sdl/SdlBackend.h"
 
 #ifndef MORVI_VERSION
 #define MORVI_VERSION "unknown"
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
 
   using platform::Application;
   TraceText = options.Trace;
-  Application.Initialize(options.Scale);
+  Application.Initialize([&] { return platform::CreateSdlBackend(options.Scale); });
   PrepareReading(options);
   PrepareAuthorLoop(options);
   Application.Title = "morvi";

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/MidiLibrary.h"
-#include "platform/tests/SmfWriter.h"
+#include "platform/midi/MidiLibrary.h"
+#include "tests/fixtures/SmfWriter.h"
 
 namespace {
 

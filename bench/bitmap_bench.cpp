@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/ZelkBmp.h"
-#include "platform/tests/PictureFixtures.h"
+#include "tests/fixtures/PictureFixtures.h"
 
 namespace {
 

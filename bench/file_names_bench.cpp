@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/FileNames.h"
+#include "platform/files/FileNames.h"
 
 namespace {
 

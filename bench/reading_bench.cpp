@@ -22,8 +22,8 @@
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
 #include "graphics/UnitBmp.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Input.h"
+#include "platform/components/HeadlessBackend.h"
+#include "platform/components/Input.h"
 #include "shell/ZelkTimer.h"
 
 #ifndef MORVI_SOURCE_DIR

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Cp932.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/components/HeadlessBackend.h"
+#include "platform/text/Cp932.h"
 #include "script/ZelkScript.h"
 
 namespace {

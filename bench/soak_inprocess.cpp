@@ -25,9 +25,9 @@
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
 #include "graphics/UnitBmp.h"
-#include "platform/Application.h"
-#include "platform/Cp932.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/components/Application.h"
+#include "platform/components/HeadlessBackend.h"
+#include "platform/text/Cp932.h"
 
 #ifndef MORVI_SOURCE_DIR
 #error "MORVI_SOURCE_DIR must name the source tree (the demo's pictures and music come from it)"

@@ -35,15 +35,21 @@ if(MORVI_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# morvi_library(<folder> DEPS <targets...> [TEST_DEPS <targets...>] [EXCLUDE <files...>]
-#               [SUBFOLDERS <folders...>])
-# Builds every .cpp directly in <folder> into the static library morvi_<folder>, and every .cpp
-# in <folder>/tests into the GoogleTest executable <folder>_tests.  Sources are globbed so that
-# adding a file needs no edit here; CONFIGURE_DEPENDS re-runs the glob on every build.
+# morvi_library(<name> [USES <targets...>] [PACKAGES <targets...>] [PUBLIC_PACKAGES <targets...>]
+#               [TEST_DEPS <targets...>] [EXCLUDE <files...>] [SUBFOLDERS <folders...>])
+# Builds every .cpp directly in the current folder into the static library morvi_<name>, and every
+# .cpp in its tests/ folder into the GoogleTest executable <name>_tests. Sources are globbed so
+# that adding a file needs no edit here; CONFIGURE_DEPENDS re-runs the glob on every build.
 # SUBFOLDERS adds the .cpp files of those folders, and of their tests/ folders to the tests: the
-# code of one operating system (platform/linux, platform/windows).
-function(morvi_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE;SUBFOLDERS" ${ARGN})
+# code of one operating system (linux, windows).
+#
+# Layers: USES names the project's libraries this one may use; PACKAGES the system libraries it
+# links privately, PUBLIC_PACKAGES those its own headers include. Headers are found by their path
+# from the project's top ("platform/text/Cp932.h"), but no target sees the whole tree: each
+# library publishes only its own folder, through a folder of links in the build tree, so a file
+# that includes a header of a library its target does not use fails to compile.
+function(morvi_library name)
+  cmake_parse_arguments(ARG "" "" "USES;PACKAGES;PUBLIC_PACKAGES;TEST_DEPS;EXCLUDE;SUBFOLDERS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(test_folders ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   foreach(sub ${ARG_SUBFOLDERS})
@@ -54,15 +60,10 @@ function(morvi_library folder)
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
-  set(lib morvi_${folder})
-  if(NOT sources)
-    # A folder whose code is not written yet still gives a target others can link against.
-    add_library(${lib} INTERFACE)
-    return()
-  endif()
+  set(lib morvi_${name})
   add_library(${lib} STATIC ${sources})
-  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${lib} PRIVATE ${ARG_DEPS})
+  morvi_publish_folder(${lib} PUBLIC)
+  target_link_libraries(${lib} PUBLIC ${ARG_USES} ${ARG_PUBLIC_PACKAGES} PRIVATE ${ARG_PACKAGES})
   morvi_warnings(${lib})
 
   set(test_sources)
@@ -74,9 +75,10 @@ function(morvi_library folder)
     list(REMOVE_ITEM test_sources ${PROJECT_SOURCE_DIR}/${excluded})
   endforeach()
   if(test_sources)
-    set(tests ${folder}_tests)
+    set(tests ${name}_tests)
     add_executable(${tests} ${test_sources})
-    target_link_libraries(${tests} PRIVATE ${lib} ${ARG_DEPS} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${tests} PRIVATE ${lib} ${ARG_PACKAGES} ${ARG_TEST_DEPS} morvi_test_fixtures
+                                           GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${tests} PRIVATE MORVI_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     morvi_warnings(${tests})
     morvi_test_compat(${tests})
@@ -84,14 +86,29 @@ function(morvi_library folder)
       # Under an emulator (Wine) starting a process costs a good part of a second: the whole
       # executable runs as one test.
       set(filter)
-      if(MORVI_SKIPPED_TESTS_${folder})
-        list(JOIN MORVI_SKIPPED_TESTS_${folder} ":" filter)
+      if(MORVI_SKIPPED_TESTS_${name})
+        list(JOIN MORVI_SKIPPED_TESTS_${name} ":" filter)
         set(filter "--gtest_filter=-${filter}")
       endif()
       add_test(NAME ${tests} COMMAND ${tests} --gtest_brief=1 ${filter})
-      set_tests_properties(${tests} PROPERTIES LABELS ${folder} TIMEOUT 900)
+      set_tests_properties(${tests} PROPERTIES LABELS ${name} TIMEOUT 900)
     else()
-      gtest_discover_tests(${tests} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
+      gtest_discover_tests(${tests} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
     endif()
   endif()
+endfunction()
+
+# morvi_publish_folder(<target> PUBLIC|INTERFACE)
+# Makes the current source folder's headers visible to Target and to what links it, under their
+# path from the project's top, and nothing else of the tree.
+function(morvi_publish_folder target scope)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(stage ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${stage}/${relative} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${stage}/${relative})
+    file(REMOVE_RECURSE ${stage}/${relative})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${stage}/${relative} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${stage})
 endfunction()

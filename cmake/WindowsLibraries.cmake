@@ -7,16 +7,25 @@ find_package(SDL2_image CONFIG REQUIRED)
 find_package(SDL2_mixer CONFIG REQUIRED)
 find_package(libjpeg-turbo CONFIG REQUIRED)
 
-set(MORVI_PLATFORM_LIBRARIES
-  SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static SDL2_image::SDL2_image-static
-  SDL2_mixer::SDL2_mixer-static libjpeg-turbo::jpeg-static winmm)
+set(MORVI_SYSTEM windows)
+# The system's libraries by what they do, as the platform's libraries link them. libpng and
+# libtiff come with SDL2_image's static library; there is no fontconfig or Xlib.
+set(MORVI_PKG_SDL2 SDL2::SDL2-static)
+set(MORVI_PKG_SDL2_TTF SDL2_ttf::SDL2_ttf-static)
+set(MORVI_PKG_SDL2_IMAGE SDL2_image::SDL2_image-static)
+set(MORVI_PKG_JPEG libjpeg-turbo::jpeg-static)
+set(MORVI_PKG_PNG)
+set(MORVI_PKG_TIFF)
+set(MORVI_PKG_FONTCONFIG)
+set(MORVI_PKG_MUSIC SDL2_mixer::SDL2_mixer-static winmm)
+set(MORVI_PKG_X11)
 
 # Tests run under Wine, in a Wine prefix of the build's own (tests/windows/wine-run).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/wine-run
     ${CMAKE_BINARY_DIR}/wine-prefix)
 
 # A program for the desktop: no console window opens beside it (reports still reach a console
-# it was started from, see platform/windows/ProgramFile.cpp).
+# it was started from, see platform/files/windows/ProgramFile.cpp).
 set(MORVI_WINDOWS_SUBSYSTEM -mwindows)
 
 # The unit tests set up their fixtures with a few POSIX calls; Windows gets stand-ins.
@@ -24,7 +33,7 @@ set(MORVI_TEST_COMPAT_HEADER ${PROJECT_SOURCE_DIR}/tests/windows/compat/PosixFor
 set(MORVI_TEST_COMPAT_INCLUDE ${PROJECT_SOURCE_DIR}/tests/windows/compat)
 
 # Test files that need what Windows does not have: Unix sockets and links in the file system.
-set(MORVI_EXCLUDED_TESTS platform/tests/InputFileTest.cpp)
+set(MORVI_EXCLUDED_TESTS platform/files/tests/InputFileTest.cpp)
 
 # Tests left out of the Windows run, each for a reason of the system, not of the code under test:
 # - the MIDI library's tests drive its FluidSynth output with Debian's SoundFont (the Windows
@@ -33,9 +42,11 @@ set(MORVI_EXCLUDED_TESTS platform/tests/InputFileTest.cpp)
 # - the rest read Linux system files (/proc/self/mem, /proc/self/pagemap), make named pipes or
 #   symbolic links, rename the working folder (which Windows does not allow), or expect '/' in
 #   the temporary folder's path that Windows writes with '\'.
-set(MORVI_SKIPPED_TESTS_platform "*Midi*" "TextOutWithoutFonts.*" "TextFileTest.FailuresNameTheFile"
+set(MORVI_SKIPPED_TESTS_midi "*Midi*")
+set(MORVI_SKIPPED_TESTS_components "TextOutWithoutFonts.*"
+  "PictureLoad.FilesBeyondTheSizeLimitOrOfUnknownSizeAreRefusedUnread")
+set(MORVI_SKIPPED_TESTS_files "TextFileTest.FailuresNameTheFile"
   "TextFileTest.SystemFilesOfUnknownSizeAreNotRead"
-  "PictureLoad.FilesBeyondTheSizeLimitOrOfUnknownSizeAreRefusedUnread"
   "FileNamesTest.LinkToAMissingFileIsFoundUnderItsOwnName" "FileNamesTest.ListingCacheListsEachFolderOnce" "FileNamesTest.ResolvesEachRule")
 set(MORVI_SKIPPED_TESTS_script "LoadTest.UnreadableFileRaisesAndKeepsItsUnit")
 set(MORVI_SKIPPED_TESTS_app "StoryCheckTest.NamesWhatIsThereWhenItIsNoFile"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fuzz/FuzzCommon.h"
-#include "platform/Cp932.h"
-#include "platform/Errors.h"
-#include "platform/TextEncoding.h"
-#include "platform/TextFile.h"
+#include "platform/common/Errors.h"
+#include "platform/files/TextFile.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/TextEncoding.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "fuzz/FuzzCommon.h"
-#include "platform/Cp932.h"
-#include "platform/FileNames.h"
-#include "platform/ShiftJis.h"
+#include "platform/files/FileNames.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/ShiftJis.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "fuzz/FuzzCommon.h"
-#include "platform/MidiLibrary.h"
+#include "platform/midi/MidiLibrary.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "fuzz/FuzzCommon.h"
 #include "graphics/StoryPicture.h"
 #include "graphics/ZelkBmp.h"
-#include "platform/Errors.h"
-#include "platform/PictureContent.h"
+#include "platform/common/Errors.h"
+#include "platform/pictures/PictureContent.h"
 
 namespace {
 

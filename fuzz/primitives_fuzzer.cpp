@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/FuzzCommon.h"
-#include "platform/Cp932.h"
-#include "platform/ShiftJis.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/ShiftJis.h"
 #include "script/MyCrypt.h"
 #include "script/ZelkScript.h"
 #include "script/ZelkUtility.h"

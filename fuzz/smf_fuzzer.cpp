@@ -15,8 +15,8 @@
 #include <span>
 
 #include "fuzz/FuzzCommon.h"
-#include "platform/SmfPiece.h"
-#include "platform/SmfSequencer.h"
+#include "platform/midi/SmfPiece.h"
+#include "platform/midi/SmfSequencer.h"
 
 namespace {
 

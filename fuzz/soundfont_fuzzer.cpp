@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCommon.h"
-#include "platform/SoundFontSubset.h"
+#include "platform/midi/SoundFontSubset.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "fuzz/FuzzCommon.h"
-#include "platform/Application.h"
-#include "platform/Cp932.h"
-#include "platform/Errors.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/InputFile.h"
-#include "platform/Printable.h"
-#include "platform/TextFile.h"
+#include "platform/common/Errors.h"
+#include "platform/common/Printable.h"
+#include "platform/components/Application.h"
+#include "platform/components/HeadlessBackend.h"
+#include "platform/files/InputFile.h"
+#include "platform/files/TextFile.h"
+#include "platform/text/Cp932.h"
 #include "script/ZelkScript.h"
 
 namespace {

@@ -2,10 +2,11 @@
 
 #include <vector>
 
-#include "platform/Errors.h"
-#include "platform/JpegImage.h"
-#include "platform/PictureFile.h"
-#include "platform/ShiftJis.h"
+#include "platform/common/Errors.h"
+#include "platform/files/FileNames.h"
+#include "platform/pictures/JpegImage.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/text/ShiftJis.h"
 
 namespace {
 

@@ -4,13 +4,14 @@
 // The name's ending chooses the reader first, as TZelkBitmap::LoadImage does: ".jpg" and
 // ".jpeg" JPEG, everything else a Windows bitmap. When that reader refuses the file, what the
 // file holds decides: a JPEG whatever its name (".JPG", ".jpe", ".bmp"), a Windows bitmap named
-// ".jpg", and PNG, GIF, WebP, TGA, TIFF, QOI, PCX and PNM pictures (platform/PictureContent.h).
-// A picture that loads today loads the same; only what was refused may now be read.
+// ".jpg", and PNG, GIF, WebP, TGA, TIFF, QOI, PCX and PNM pictures
+// (platform/pictures/PictureContent.h). A picture that loads today loads the same; only what was
+// refused may now be read.
 
 #include <string>
 
 #include "graphics/ZelkBmp.h"
-#include "platform/PictureContent.h"
+#include "platform/pictures/PictureContent.h"
 
 struct TPictureRead {
   platform::TPictureKind Kind = platform::TPictureKind::Unknown;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "graphics/StoryPicture.h"
-#include "platform/Errors.h"
-#include "platform/Forms.h"
-#include "platform/Random.h"
+#include "platform/common/Errors.h"
+#include "platform/common/Random.h"
+#include "platform/components/Forms.h"
 
 TZelkBitmap* FrameBitmap = nullptr;
 TZelkBitmap* SceneBitmap = nullptr;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Errors.h"
-#include "platform/Forms.h"
-#include "platform/JpegImage.h"
+#include "platform/common/Errors.h"
+#include "platform/components/Forms.h"
+#include "platform/pictures/JpegImage.h"
 
 namespace {
 

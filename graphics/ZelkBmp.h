@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "platform/components/Bitmap.h"
 
 namespace platform {
 class TPaintBox;

@@ -1,6 +1,6 @@
 #include "music/ZelkMidi.h"
 
-#include "platform/Application.h"
+#include "platform/components/Application.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/MidiLibrary.h"
+#include "platform/midi/MidiLibrary.h"
 
 class TZelkMidi {
  public:

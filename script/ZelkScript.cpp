@@ -4,11 +4,12 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/Application.h"
-#include "platform/Errors.h"
-#include "platform/InputFile.h"
-#include "platform/ShiftJis.h"
-#include "platform/TextFile.h"
+#include "platform/common/Errors.h"
+#include "platform/components/Application.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/InputFile.h"
+#include "platform/files/TextFile.h"
+#include "platform/text/ShiftJis.h"
 #include "script/MyCrypt.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/TextEncoding.h"
+#include "platform/text/TextEncoding.h"
 #include "script/ZelkUtility.h"
 
 // Handlers are plain procedures; they get their own copy of what is delivered.
@@ -50,7 +50,7 @@ struct TScriptUnit {
 
 // How a story file's bytes are taken: as Shift-JIS, exactly as they stand (the story format's
 // own rule), or in the encoding the file is found in, converted to Shift-JIS line by line as it
-// is read (platform/TextEncoding.h), which is how the player reads stories. A scrambled story
+// is read (platform/text/TextEncoding.h), which is how the player reads stories. A scrambled story
 // is always read as it stands.
 enum class TStoryEncoding { ShiftJis, Detected };
 

@@ -1,6 +1,6 @@
 #include "script/ZelkUtility.h"
 
-#include "platform/ShiftJis.h"
+#include "platform/text/ShiftJis.h"
 
 std::string CopyLeft(const std::string& Text, int32_t Size) {
   if (Size <= 0) return {};

@@ -1,6 +1,6 @@
 #include "shell/ZelkForm.h"
 
-#include "platform/Input.h"
+#include "platform/components/Input.h"
 
 TZelkForm::TZelkForm(platform::TComponent* owner, TDesignSize size,
                      const platform::TFormDesign& design)

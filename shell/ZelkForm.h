@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/Forms.h"
+#include "platform/components/Forms.h"
 
 // Posted by StartLoop; its handler ignores wParam and lParam.
 inline constexpr uint32_t WM_RUNLOOP = platform::WM_USER + 10;  // 1034

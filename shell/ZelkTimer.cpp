@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/Application.h"
+#include "platform/components/Application.h"
 
 std::vector<TZelkThread> Threads;
 bool TimerCreated = false;

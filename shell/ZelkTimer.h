@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Classes.h"
+#include "platform/components/Classes.h"
 #include "shell/ZelkForm.h"
 
 // A parameterless procedure without an object.

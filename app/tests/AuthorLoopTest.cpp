@@ -19,12 +19,12 @@
 #include "app/UnitForm.h"
 #include "app/tests/RecordingMidi.h"
 #include "graphics/UnitBmp.h"
-#include "platform/Cp932.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Input.h"
-#include "platform/MidiLibrary.h"
-#include "platform/tests/PictureFixtures.h"
+#include "platform/components/HeadlessBackend.h"
+#include "platform/components/Input.h"
+#include "platform/midi/MidiLibrary.h"
+#include "platform/text/Cp932.h"
 #include "shell/ZelkTimer.h"
+#include "tests/fixtures/PictureFixtures.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
 #include "graphics/UnitBmp.h"
-#include "platform/Bitmap.h"
-#include "platform/Cp932.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/MidiLibrary.h"
-#include "platform/PngFile.h"
-#include "platform/tests/OtherPictureFixtures.h"
-#include "platform/tests/PictureFixtures.h"
-#include "platform/tests/SmfWriter.h"
+#include "platform/components/Bitmap.h"
+#include "platform/components/HeadlessBackend.h"
+#include "platform/components/PngFile.h"
+#include "platform/midi/MidiLibrary.h"
+#include "platform/text/Cp932.h"
+#include "tests/fixtures/OtherPictureFixtures.h"
+#include "tests/fixtures/PictureFixtures.h"
+#include "tests/fixtures/SmfWriter.h"
 
 namespace {
 

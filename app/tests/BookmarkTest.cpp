@@ -16,9 +16,9 @@
 #include <string>
 
 #include "app/BookmarkStore.h"
-#include "platform/Errors.h"
-#include "platform/StateFiles.h"
-#include "platform/tests/PictureFixtures.h"
+#include "platform/common/Errors.h"
+#include "platform/files/StateFiles.h"
+#include "tests/fixtures/PictureFixtures.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
 #include "graphics/UnitBmp.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Input.h"
-#include "platform/tests/PictureFixtures.h"
+#include "platform/components/HeadlessBackend.h"
+#include "platform/components/Input.h"
+#include "platform/sdl/SdlKeys.h"
 #include "shell/ZelkTimer.h"
+#include "tests/fixtures/PictureFixtures.h"
 
 namespace {
 

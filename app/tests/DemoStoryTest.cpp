@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/tests/PictureFixtures.h"
+#include "tests/fixtures/PictureFixtures.h"
 
 namespace {
 

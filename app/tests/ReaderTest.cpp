@@ -23,12 +23,12 @@
 #include "app/UnitForm.h"
 #include "app/tests/RecordingMidi.h"
 #include "graphics/UnitBmp.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Input.h"
-#include "platform/MidiLibrary.h"
-#include "platform/tests/PictureFixtures.h"
-#include "platform/tests/SmfWriter.h"
+#include "platform/components/HeadlessBackend.h"
+#include "platform/components/Input.h"
+#include "platform/midi/MidiLibrary.h"
 #include "shell/ZelkTimer.h"
+#include "tests/fixtures/PictureFixtures.h"
+#include "tests/fixtures/SmfWriter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MidiLibrary.h"
+#include "platform/midi/MidiLibrary.h"
 
 namespace recording {
 

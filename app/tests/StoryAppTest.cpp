@@ -10,10 +10,10 @@
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
 #include "graphics/UnitBmp.h"
-#include "platform/Errors.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/tests/PictureFixtures.h"
+#include "platform/common/Errors.h"
+#include "platform/components/HeadlessBackend.h"
 #include "shell/ZelkTimer.h"
+#include "tests/fixtures/PictureFixtures.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Cp932.h"
-#include "platform/PngFile.h"
-#include "platform/tests/OtherPictureFixtures.h"
-#include "platform/tests/PictureFixtures.h"
-#include "platform/tests/SmfWriter.h"
+#include "platform/components/Bitmap.h"
+#include "platform/components/PngFile.h"
+#include "platform/text/Cp932.h"
+#include "tests/fixtures/OtherPictureFixtures.h"
+#include "tests/fixtures/PictureFixtures.h"
+#include "tests/fixtures/SmfWriter.h"
 
 namespace {
 

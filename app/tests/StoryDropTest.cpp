@@ -15,10 +15,10 @@
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
 #include "graphics/UnitBmp.h"
-#include "platform/Cp932.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/tests/PictureFixtures.h"
-#include "platform/tests/SmfWriter.h"
+#include "platform/components/HeadlessBackend.h"
+#include "platform/text/Cp932.h"
+#include "tests/fixtures/PictureFixtures.h"
+#include "tests/fixtures/SmfWriter.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/HeadlessBackend.h"
-#include "platform/tests/PictureFixtures.h"
+#include "platform/components/HeadlessBackend.h"
+#include "tests/fixtures/PictureFixtures.h"
 
 namespace {
 

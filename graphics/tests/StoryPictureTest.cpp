@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Errors.h"
-#include "platform/tests/OtherPictureFixtures.h"
-#include "platform/tests/PictureFixtures.h"
+#include "platform/common/Errors.h"
+#include "tests/fixtures/OtherPictureFixtures.h"
+#include "tests/fixtures/PictureFixtures.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Errors.h"
-#include "platform/Forms.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Random.h"
-#include "platform/tests/PictureFixtures.h"
+#include "platform/common/Errors.h"
+#include "platform/common/Random.h"
+#include "platform/components/Forms.h"
+#include "platform/components/HeadlessBackend.h"
+#include "tests/fixtures/PictureFixtures.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "platform/Errors.h"
-#include "platform/Forms.h"
-#include "platform/tests/PictureFixtures.h"
+#include "platform/common/Errors.h"
+#include "platform/components/Forms.h"
+#include "tests/fixtures/PictureFixtures.h"
 
 namespace {
 

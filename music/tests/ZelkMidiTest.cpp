@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "music/ZelkMidi.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/components/HeadlessBackend.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Cp932.h"
-#include "platform/Errors.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/common/Errors.h"
+#include "platform/components/HeadlessBackend.h"
+#include "platform/text/Cp932.h"
 #include "script/MyCrypt.h"
 #include "script/tests/ZelkScriptProbe.h"
 

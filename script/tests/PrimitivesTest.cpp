@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/ShiftJis.h"
+#include "platform/text/ShiftJis.h"
 #include "script/tests/ZelkScriptProbe.h"
 
 namespace {

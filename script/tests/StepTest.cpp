@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Errors.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/common/Errors.h"
+#include "platform/components/HeadlessBackend.h"
 #include "script/MyCrypt.h"
 #include "script/tests/ZelkScriptProbe.h"
 

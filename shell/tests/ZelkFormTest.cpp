@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HeadlessBackend.h"
+#include "platform/components/HeadlessBackend.h"
 
 using platform::TMessage;
 

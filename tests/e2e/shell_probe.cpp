@@ -12,9 +12,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/Application.h"
-#include "platform/Forms.h"
-#include "platform/Input.h"
+#include "platform/components/Application.h"
+#include "platform/components/Forms.h"
+#include "platform/components/Input.h"
+#include "platform/sdl/SdlBackend.h"
 #include "shell/ZelkForm.h"
 #include "shell/ZelkTimer.h"
 
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     BenchMode = BenchMode || std::strcmp(argv[i], "--bench") == 0;
     FailStartup = FailStartup || std::strcmp(argv[i], "--fail-startup") == 0;
   }
-  platform::Application.Initialize();
+  platform::Application.Initialize([] { return platform::CreateSdlBackend(); });
   platform::Application.Title = "probe-app";
   platform::Application.CreateForm(FormMain);
   const int status = platform::Application.Run();

@@ -1,0 +1,34 @@
+#pragma once
+// SDL's audio subsystem, started and quit in pairs by the music outputs. The window layer starts
+// video separately, and the beep starts audio too, perhaps while the music is being set up on a
+// thread of its own: both hold SdlAudioSubsystemLock meanwhile.
+
+#include <SDL.h>
+
+#include <mutex>
+
+namespace platform {
+
+// Held while SDL's audio subsystem is started or quit: the music may be set up on a thread of
+// its own while the window's thread starts audio for a beep.
+std::mutex& SdlAudioSubsystemLock();
+
+class TAudioSubsystem {
+ public:
+  TAudioSubsystem() {
+    std::lock_guard<std::mutex> lock(SdlAudioSubsystemLock());
+    started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  }
+  ~TAudioSubsystem() {
+    std::lock_guard<std::mutex> lock(SdlAudioSubsystemLock());
+    if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  TAudioSubsystem(const TAudioSubsystem&) = delete;
+  TAudioSubsystem& operator=(const TAudioSubsystem&) = delete;
+  bool Started() const { return started_; }
+
+ private:
+  bool started_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+// Finding the face text is drawn with, as the operating system offers its fonts (platform/linux:
+// fontconfig; platform/windows: Windows' own Japanese fonts, then the one shipped beside the
+// program). Looked up once per process by DefaultTextFace (Text.h).
+
+#include "platform/components/Text.h"
+
+namespace platform {
+
+// The system's Japanese gothic face. When there is no Japanese face, or no face at all, writes
+// one warning line to stderr saying what is drawn instead.
+TFontFace LookUpTextFace();
+
+}  // namespace platform

@@ -1,0 +1,177 @@
+#include "platform/pictures/JpegImage.h"
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+
+#include <jpeglib.h>
+
+#include <jerror.h>  // the message codes, to tell one warning from the others
+
+#include <memory>
+
+#include "platform/common/Errors.h"
+#include "platform/files/FileNames.h"
+#include "platform/text/ShiftJis.h"
+
+namespace platform {
+
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return. Throwing from it
+// unwinds through libjpeg's frames (the library is built with unwind tables), and the guard
+// below destroys the decompressor on the way out, so nothing leaks. The progress monitor, which
+// libjpeg calls between rows and between the scans of a multi-scan file, throws the same way.
+struct TJpegWatch {
+  jpeg_error_mgr manager{};  // first, so that libjpeg's error pointer leads back here
+  jpeg_progress_mgr progress{};
+  std::string fileName;
+  // Where the entropy-coded data of the scan being read begins, and which scan that is.
+  int scan = 0;
+  const JOCTET* scanData = nullptr;
+  // Scans whose data ended before its first byte: the decoder then fills the whole scan with
+  // zeros, which shows as grey.
+  int emptyScans = 0;
+  int lastEmptyScan = 0;
+};
+
+TJpegWatch& WatchOf(j_common_ptr info) {
+  return *reinterpret_cast<TJpegWatch*>(info->err);
+}
+
+[[noreturn]] void Raise(j_common_ptr info) {
+  char message[JMSG_LENGTH_MAX];
+  info->err->format_message(info, message);
+  throw EGraphicError("\"" + WatchOf(info).fileName +
+                      "\" is not a readable JPEG picture: " + message);
+}
+
+void ErrorExit(j_common_ptr info) {
+  Raise(info);
+}
+
+// Warnings (level -1) are counted by libjpeg and otherwise ignored, since most describe damage
+// a viewer shows anyway, except one: a file that ends early decodes with its missing part
+// painted grey. That is a failed load shown as a picture, so it is raised as an error, and the
+// bitmap keeps what it had. A scan whose data ends at a marker is noted when it held no data
+// at all: the decoder still reads every block of it, as zeros.
+void EmitMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  ++info->err->num_warnings;
+  if (info->err->msg_code == JWRN_JPEG_EOF) Raise(info);
+  if (info->err->msg_code == JWRN_HIT_MARKER) {
+    TJpegWatch& watch = WatchOf(info);
+    // The decoder moves the source on only once a block's data is read, so the source still
+    // standing where the scan's data began means that no byte of it was there.
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    if (d->src->next_input_byte == watch.scanData && watch.lastEmptyScan != watch.scan) {
+      watch.lastEmptyScan = watch.scan;
+      ++watch.emptyScans;
+    }
+  }
+}
+
+// Nothing is ever printed by libjpeg itself.
+void OutputMessage(j_common_ptr) {}
+
+// Notes where each scan's data begins, and stops a file of more scans than any picture needs:
+// every scan is decoded over the whole picture, so thousands of scans of a few bytes each
+// would keep the decoder busy for minutes.
+void ProgressMonitor(j_common_ptr info) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(info);
+  TJpegWatch& watch = WatchOf(info);
+  if (d->input_scan_number == watch.scan) return;
+  if (d->input_scan_number > MaxJpegScans) {
+    throw EGraphicError("\"" + watch.fileName + "\": the JPEG picture has more than " +
+                        std::to_string(MaxJpegScans) + " scans; at most " +
+                        std::to_string(MaxJpegScans) + " are read");
+  }
+  watch.scan = d->input_scan_number;
+  watch.scanData = d->src->next_input_byte;
+}
+
+struct TDecompressor {
+  jpeg_decompress_struct info{};
+  TJpegWatch watch;
+
+  explicit TDecompressor(const std::string& fileName) {
+    info.err = jpeg_std_error(&watch.manager);
+    watch.manager.error_exit = ErrorExit;
+    watch.manager.emit_message = EmitMessage;
+    watch.manager.output_message = OutputMessage;
+    watch.progress.progress_monitor = ProgressMonitor;
+    watch.fileName = fileName;
+    jpeg_create_decompress(&info);
+    info.progress = &watch.progress;
+  }
+  ~TDecompressor() { jpeg_destroy_decompress(&info); }
+  TDecompressor(const TDecompressor&) = delete;
+  TDecompressor& operator=(const TDecompressor&) = delete;
+};
+
+// CMYK to blue-green-red. Adobe's tools (and every file with an Adobe marker) store the inks
+// inverted, 255 meaning none; files without the marker store them plainly.
+void CmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+    unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    // Now each value is the light that ink lets through, so the colour is its product with K.
+    bgr[0] = static_cast<uint8_t>((y * k + 127) / 255);
+    bgr[1] = static_cast<uint8_t>((m * k + 127) / 255);
+    bgr[2] = static_cast<uint8_t>((c * k + 127) / 255);
+  }
+}
+
+}  // namespace
+
+void TJPEGImage::LoadFromFile(const std::string& fileName) {
+  const std::vector<uint8_t> bytes = ReadPictureFile(fileName);
+  LoadFromMemory(DisplayFileName(fileName), bytes);
+}
+
+void TJPEGImage::LoadFromMemory(const std::string& fileName, std::span<const uint8_t> data) {
+  TDecompressor d(fileName);
+  jpeg_decompress_struct& info = d.info;
+  // libjpeg's source takes an unsigned long length and a non-const pointer it only reads.
+  jpeg_mem_src(&info, const_cast<unsigned char*>(data.data()),
+               static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&info, TRUE);
+  CheckPictureSize(fileName, info.image_width, info.image_height);
+  // The header ends with the first scan's header; its data begins here.
+  ProgressMonitor(reinterpret_cast<j_common_ptr>(&info));
+
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  info.scale_num = 1;
+  info.scale_denom = 1;
+  jpeg_start_decompress(&info);
+
+  TBgrPicture picture;
+  picture.Width = static_cast<int>(info.output_width);
+  picture.Height = static_cast<int>(info.output_height);
+  picture.Pitch = BgrRowPitch(picture.Width);
+  picture.Pixels.resize(picture.Pitch * static_cast<std::size_t>(picture.Height));
+  std::vector<uint8_t> cmykRow(cmyk ? static_cast<std::size_t>(picture.Width) * 4 : 0);
+  while (info.output_scanline < info.output_height) {
+    uint8_t* row = picture.Pixels.data() + picture.Pitch * info.output_scanline;
+    JSAMPROW target = cmyk ? cmykRow.data() : row;
+    // A memory source never suspends, so every call delivers its row.
+    if (jpeg_read_scanlines(&info, &target, 1) != 1) {
+      throw EGraphicError("\"" + fileName + "\": the JPEG decoder delivered no row");
+    }
+    if (cmyk) CmykRowToBgr(cmykRow.data(), row, picture.Width, info.saw_Adobe_marker != 0);
+  }
+  jpeg_finish_decompress(&info);
+  // A file whose every scan holds no data decodes to nothing but grey: no picture at all. One
+  // scan with a byte of data is enough to pass, so a damaged photo still shows what it holds.
+  if (d.watch.emptyScans >= info.input_scan_number) {
+    throw EGraphicError("\"" + fileName +
+                        "\" is not a readable JPEG picture: its scans hold no picture data");
+  }
+  picture_ = std::move(picture);
+}
+
+}  // namespace platform

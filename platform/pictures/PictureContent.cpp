@@ -1,0 +1,442 @@
+#include "platform/pictures/PictureContent.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/common/Errors.h"
+
+namespace platform {
+
+namespace {
+
+struct TSurfaceDeleter {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using TSurface = std::unique_ptr<SDL_Surface, TSurfaceDeleter>;
+
+struct TStreamCloser {
+  void operator()(SDL_RWops* stream) const { SDL_RWclose(stream); }
+};
+using TStream = std::unique_ptr<SDL_RWops, TStreamCloser>;
+
+TStream StreamOf(std::span<const uint8_t> data) {
+  return TStream(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())));
+}
+
+bool Begins(std::span<const uint8_t> data, std::string_view mark, std::size_t at = 0) {
+  return data.size() >= at + mark.size() &&
+         std::memcmp(data.data() + at, mark.data(), mark.size()) == 0;
+}
+
+// A little- or big-endian field of the header; the caller has made sure the bytes are there.
+uint32_t Le(std::span<const uint8_t> data, std::size_t at, std::size_t bytes) {
+  uint32_t value = 0;
+  for (std::size_t k = 0; k < bytes; ++k) value |= uint32_t{data[at + k]} << (8 * k);
+  return value;
+}
+uint32_t Be(std::span<const uint8_t> data, std::size_t at, std::size_t bytes) {
+  uint32_t value = 0;
+  for (std::size_t k = 0; k < bytes; ++k) value = value << 8 | data[at + k];
+  return value;
+}
+
+[[noreturn]] void Unreadable(const std::string& fileName, TPictureKind kind,
+                             const std::string& why) {
+  throw EGraphicError("\"" + fileName + "\" is not a readable " + KindName(kind) +
+                      " picture: " + why);
+}
+
+void Need(const std::string& fileName, TPictureKind kind, std::span<const uint8_t> data,
+          std::size_t bytes) {
+  if (data.size() < bytes) Unreadable(fileName, kind, "the file is cut short");
+}
+
+// The first picture of a GIF file: its size and where its data ends. The file's blocks are
+// walked as SDL2_image's reader walks them (extensions skipped, stray bytes passed over) up to
+// the first image descriptor, whose size is the size of the picture that reader returns.
+struct TGifFrame {
+  int64_t Width = 0;
+  int64_t Height = 0;
+  std::size_t End = 0;
+};
+
+TGifFrame GifFirstFrame(const std::string& fileName, std::span<const uint8_t> data) {
+  constexpr TPictureKind kGif = TPictureKind::Gif;
+  Need(fileName, kGif, data, 13);
+  std::size_t at = 13;
+  if ((data[10] & 0x80) != 0) at += 3 * (std::size_t{2} << (data[10] & 7));
+  const auto skipSubBlocks = [&] {
+    for (;;) {
+      Need(fileName, kGif, data, at + 1);
+      const std::size_t length = data[at++];
+      if (length == 0) return;
+      at += length;
+    }
+  };
+  for (;;) {
+    Need(fileName, kGif, data, at + 1);
+    const uint8_t introducer = data[at++];
+    if (introducer == ';') Unreadable(fileName, kGif, "the file holds no picture");
+    if (introducer == '!') {
+      at += 1;  // the extension's label
+      skipSubBlocks();
+      continue;
+    }
+    if (introducer != ',') continue;
+    Need(fileName, kGif, data, at + 9);
+    TGifFrame frame;
+    frame.Width = Le(data, at + 4, 2);
+    frame.Height = Le(data, at + 6, 2);
+    const uint8_t flags = data[at + 8];
+    at += 9;
+    if ((flags & 0x80) != 0) at += 3 * (std::size_t{2} << (flags & 7));
+    at += 1;  // the smallest code size of the compressed data
+    skipSubBlocks();
+    frame.End = at;
+    return frame;
+  }
+}
+
+// The width or height of a PNM header, read as SDL2_image's reader reads it: blanks and
+// comments skipped, then digits; -1 when there is no number.
+int64_t PnmNumber(std::span<const uint8_t> data, std::size_t& at) {
+  const auto blank = [](uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+  };
+  uint8_t c = 0;
+  do {
+    if (at >= data.size()) return -1;
+    c = data[at++];
+    if (c == '#') {
+      do {
+        if (at >= data.size()) return -1;
+        c = data[at++];
+      } while (c != '\r' && c != '\n');
+    }
+  } while (blank(c));
+  if (c < '0' || c > '9') return -1;
+  int64_t number = 0;
+  do {
+    if (number >= INT32_MAX / 10) return -1;
+    number = number * 10 + (c - '0');
+    if (at >= data.size()) return -1;
+    c = data[at++];
+  } while (c >= '0' && c <= '9');
+  return number;
+}
+
+// What bytes of no picture kind read seem to be, for the message that refuses them.
+std::string SeemsToBe(std::span<const uint8_t> data) {
+  if (data.empty()) return "empty";
+  const TStream stream = StreamOf(data);
+  if (stream) {
+    const struct {
+      int (*is)(SDL_RWops*);
+      const char* what;
+    } unread[] = {
+        {IMG_isSVG, "an SVG drawing"},    {IMG_isXCF, "a GIMP picture (XCF)"},
+        {IMG_isXPM, "an X pixmap (XPM)"}, {IMG_isLBM, "an IFF picture (LBM)"},
+        {IMG_isICO, "an icon (ICO)"},     {IMG_isCUR, "a mouse pointer (CUR)"},
+        {IMG_isXV, "an XV thumbnail"},    {IMG_isAVIF, "an AVIF picture"},
+        {IMG_isJXL, "a JPEG XL picture"},
+    };
+    for (const auto& kind : unread) {
+      if (kind.is(stream.get()) != 0) return kind.what;
+    }
+  }
+  const struct {
+    std::string_view mark;
+    std::size_t at;
+    const char* what;
+  } marks[] = {
+      {"8BPS", 0, "a Photoshop picture (PSD)"},
+      {"ftypheic", 4, "a HEIF picture (HEIC)"},
+      {"ftypheix", 4, "a HEIF picture (HEIC)"},
+      {"ftypmif1", 4, "a HEIF picture (HEIC)"},
+      {"ftypavif", 4, "an AVIF picture"},
+      {"jP  ", 4, "a JPEG 2000 picture"},
+      {"%PDF", 0, "a PDF document"},
+      {"PK\x03\x04", 0, "a ZIP archive"},
+      {"\x1F\x8B", 0, "a gzip archive"},
+      {"MThd", 0, "a Standard MIDI File"},
+      {"WAVE", 8, "a WAVE sound"},
+      {"OggS", 0, "an Ogg sound"},
+      {"ID3", 0, "an MP3 sound"},
+      {"fLaC", 0, "a FLAC sound"},
+      {"{\\rtf", 0, "an RTF document"},
+  };
+  for (const auto& kind : marks) {
+    if (Begins(data, kind.mark, kind.at)) return kind.what;
+  }
+  // Text: no control characters but those of text at the start.
+  const std::span<const uint8_t> head = data.first(std::min<std::size_t>(data.size(), 512));
+  const bool controls = std::any_of(head.begin(), head.end(), [](uint8_t c) {
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f';
+  });
+  if (!controls) {
+    std::string start(head.begin(), head.end());
+    std::string lower;
+    for (const char c : start.substr(0, 64)) {
+      lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    const std::size_t first = lower.find_first_not_of(" \t\r\n\f");
+    if (first != std::string::npos &&
+        (lower.compare(first, 9, "<!doctype") == 0 || lower.compare(first, 5, "<html") == 0)) {
+      return "a web page (HTML)";
+    }
+    return "text";
+  }
+  char bytes[64];
+  std::snprintf(bytes, sizeof bytes, "unknown: it starts with");
+  std::string seems = bytes;
+  for (std::size_t i = 0; i < std::min<std::size_t>(data.size(), 4); ++i) {
+    std::snprintf(bytes, sizeof bytes, " 0x%02x", data[i]);
+    seems += bytes;
+  }
+  return seems;
+}
+
+bool NamedTga(std::string_view fileName) {
+  if (fileName.size() < 4) return false;
+  std::string ending(fileName.substr(fileName.size() - 4));
+  for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return ending == ".tga";
+}
+
+// PNG through libpng's simplified interface, which keeps its errors and warnings to itself
+// (its usual one prints them, for every PNG of a common damaged colour profile too). The header
+// is read first and its size held to the limits before the pixels are.
+TBgrPicture DecodePng(const std::string& fileName, std::span<const uint8_t> data) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  struct TFree {
+    png_image* Image;
+    ~TFree() { png_image_free(Image); }
+  } free{&image};
+  if (png_image_begin_read_from_memory(&image, data.data(), data.size()) == 0) {
+    Unreadable(fileName, TPictureKind::Png, image.message);
+  }
+  CheckPictureSize(fileName, image.width, image.height);
+  image.format = PNG_FORMAT_BGR;
+  TBgrPicture picture;
+  picture.Width = static_cast<int>(image.width);
+  picture.Height = static_cast<int>(image.height);
+  picture.Pitch = BgrRowPitch(picture.Width);
+  // Zeros: a transparent picture is composed onto black.
+  picture.Pixels.assign(picture.Pitch * image.height, 0);
+  if (png_image_finish_read(&image, nullptr, picture.Pixels.data(),
+                            static_cast<png_int_32>(picture.Pitch), nullptr) == 0) {
+    Unreadable(fileName, TPictureKind::Png, image.message);
+  }
+  return picture;
+}
+
+}  // namespace
+
+std::string KindName(TPictureKind kind) {
+  switch (kind) {
+    case TPictureKind::Bmp:
+      return "Windows bitmap";
+    case TPictureKind::Jpeg:
+      return "JPEG";
+    case TPictureKind::Png:
+      return "PNG";
+    case TPictureKind::Gif:
+      return "GIF";
+    case TPictureKind::WebP:
+      return "WebP";
+    case TPictureKind::Tga:
+      return "TGA";
+    case TPictureKind::Tiff:
+      return "TIFF";
+    case TPictureKind::Qoi:
+      return "QOI";
+    case TPictureKind::Pcx:
+      return "PCX";
+    case TPictureKind::Pnm:
+      return "PNM";
+    case TPictureKind::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+TPictureContent SniffPicture(std::span<const uint8_t> data, std::string_view fileName) {
+  if (Begins(data, "BM")) return {TPictureKind::Bmp, ""};
+  if (Begins(data, "\xFF\xD8\xFF")) return {TPictureKind::Jpeg, ""};
+  if (data.size() <= static_cast<std::size_t>(INT_MAX)) {
+    if (const TStream stream = StreamOf(data)) {
+      const struct {
+        int (*is)(SDL_RWops*);
+        TPictureKind kind;
+      } read[] = {
+          {IMG_isPNG, TPictureKind::Png},   {IMG_isGIF, TPictureKind::Gif},
+          {IMG_isWEBP, TPictureKind::WebP}, {IMG_isTIF, TPictureKind::Tiff},
+          {IMG_isQOI, TPictureKind::Qoi},   {IMG_isPCX, TPictureKind::Pcx},
+          {IMG_isPNM, TPictureKind::Pnm},
+      };
+      for (const auto& kind : read) {
+        if (kind.is(stream.get()) != 0) return {kind.kind, ""};
+      }
+    }
+  }
+  std::string seems = SeemsToBe(data);
+  // TGA files carry no mark: only their name says what they are.
+  if (NamedTga(fileName) && seems.starts_with("unknown")) return {TPictureKind::Tga, ""};
+  return {TPictureKind::Unknown, std::move(seems)};
+}
+
+TDeclaredSize DeclaredSize(const std::string& fileName, TPictureKind kind,
+                           std::span<const uint8_t> data) {
+  switch (kind) {
+    case TPictureKind::Png:
+      // The signature, then the first chunk, which must be the header.
+      Need(fileName, kind, data, 24);
+      if (!Begins(data, "IHDR", 12)) Unreadable(fileName, kind, "it has no header (IHDR) first");
+      return {Be(data, 16, 4), Be(data, 20, 4)};
+    case TPictureKind::Gif: {
+      const TGifFrame frame = GifFirstFrame(fileName, data);
+      return {frame.Width, frame.Height};
+    }
+    case TPictureKind::WebP:
+      Need(fileName, kind, data, 30);
+      if (Begins(data, "VP8X", 12))
+        return {int64_t{Le(data, 24, 3)} + 1, int64_t{Le(data, 27, 3)} + 1};
+      if (Begins(data, "VP8L", 12)) {
+        const uint32_t bits = Le(data, 21, 4);
+        return {int64_t{bits & 0x3FFF} + 1, int64_t{(bits >> 14) & 0x3FFF} + 1};
+      }
+      if (Begins(data, "VP8 ", 12)) return {Le(data, 26, 2) & 0x3FFF, Le(data, 28, 2) & 0x3FFF};
+      Unreadable(fileName, kind, "it has no picture data (VP8) where it should");
+    case TPictureKind::Tga:
+      Need(fileName, kind, data, 18);
+      return {Le(data, 12, 2), Le(data, 14, 2)};
+    case TPictureKind::Tiff: {
+      // The first directory, the one the reader reads: its width (256) and length (257) tags.
+      Need(fileName, kind, data, 8);
+      const bool big = data[0] == 'M';
+      const auto field = [&](std::size_t at, std::size_t bytes) {
+        return big ? Be(data, at, bytes) : Le(data, at, bytes);
+      };
+      if (field(2, 2) != 42) Unreadable(fileName, kind, "it is a BigTIFF file, which is not read");
+      const std::size_t directory = field(4, 4);
+      Need(fileName, kind, data, directory + 2);
+      const std::size_t entries = field(directory, 2);
+      int64_t width = -1;
+      int64_t height = -1;
+      for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t at = directory + 2 + 12 * i;
+        Need(fileName, kind, data, at + 12);
+        const uint32_t tag = field(at, 2);
+        const uint32_t type = field(at + 2, 2);
+        const int64_t value = type == 3 ? field(at + 8, 2) : type == 4 ? field(at + 8, 4) : -1;
+        if (tag == 256) width = value;
+        if (tag == 257) height = value;
+      }
+      if (width < 0 || height < 0) Unreadable(fileName, kind, "its header gives no size");
+      return {width, height};
+    }
+    case TPictureKind::Qoi:
+      Need(fileName, kind, data, 14);
+      return {Be(data, 4, 4), Be(data, 8, 4)};
+    case TPictureKind::Pcx: {
+      Need(fileName, kind, data, 128);
+      const auto field = [&](std::size_t at) { return static_cast<int16_t>(Le(data, at, 2)); };
+      return {int64_t{field(8)} - field(4) + 1, int64_t{field(10)} - field(6) + 1};
+    }
+    case TPictureKind::Pnm: {
+      std::size_t at = 2;
+      const int64_t width = PnmNumber(data, at);
+      const int64_t height = PnmNumber(data, at);
+      if (width <= 0 || height <= 0) Unreadable(fileName, kind, "its header gives no size");
+      return {width, height};
+    }
+    case TPictureKind::Bmp:
+    case TPictureKind::Jpeg:
+    case TPictureKind::Unknown:
+      break;
+  }
+  Unreadable(fileName, kind, "it is read elsewhere");
+}
+
+TBgrPicture DecodeOtherPicture(const std::string& fileName, TPictureKind kind,
+                               std::span<const uint8_t> data) {
+  if (data.size() > static_cast<std::size_t>(INT_MAX)) Unreadable(fileName, kind, "too large");
+  const TDeclaredSize size = DeclaredSize(fileName, kind, data);
+  if (size.Width <= 0 || size.Height <= 0) {
+    Unreadable(fileName, kind,
+               "it holds no pixels (" + std::to_string(size.Width) + " x " +
+                   std::to_string(size.Height) + ")");
+  }
+  CheckPictureSize(fileName, size.Width, size.Height);
+
+  if (kind == TPictureKind::Png) return DecodePng(fileName, data);
+  // libtiff prints its complaints unless told otherwise; the reader's own report says enough.
+  TIFFSetErrorHandler(nullptr);
+  TIFFSetWarningHandler(nullptr);
+  // A GIF goes to its reader cut after its first picture, so that the frames of an animation
+  // are never decoded, however many there are.
+  std::vector<uint8_t> firstFrame;
+  if (kind == TPictureKind::Gif) {
+    const TGifFrame frame = GifFirstFrame(fileName, data);
+    firstFrame.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(frame.End));
+    firstFrame.push_back(';');
+    data = firstFrame;
+  }
+  const TStream stream = StreamOf(data);
+  if (!stream) Unreadable(fileName, kind, SDL_GetError());
+  SDL_Surface* (*load)(SDL_RWops*) = nullptr;
+  switch (kind) {
+    case TPictureKind::Gif:
+      load = IMG_LoadGIF_RW;
+      break;
+    case TPictureKind::WebP:
+      load = IMG_LoadWEBP_RW;
+      break;
+    case TPictureKind::Tga:
+      load = IMG_LoadTGA_RW;
+      break;
+    case TPictureKind::Tiff:
+      load = IMG_LoadTIF_RW;
+      break;
+    case TPictureKind::Qoi:
+      load = IMG_LoadQOI_RW;
+      break;
+    case TPictureKind::Pcx:
+      load = IMG_LoadPCX_RW;
+      break;
+    case TPictureKind::Pnm:
+      load = IMG_LoadPNM_RW;
+      break;
+    default:
+      Unreadable(fileName, kind, "it is read elsewhere");
+  }
+  const TSurface loaded(load(stream.get()));
+  if (!loaded) Unreadable(fileName, kind, IMG_GetError());
+  // The reader must have kept to the size its header declared and passed.
+  CheckPictureSize(fileName, loaded->w, loaded->h);
+  if (loaded->w <= 0 || loaded->h <= 0) Unreadable(fileName, kind, "it holds no pixels");
+
+  const TSurface bgr(
+      SDL_CreateRGBSurfaceWithFormat(0, loaded->w, loaded->h, 24, SDL_PIXELFORMAT_BGR24));
+  if (!bgr) Unreadable(fileName, kind, SDL_GetError());
+  SDL_FillRect(bgr.get(), nullptr, SDL_MapRGB(bgr->format, 0, 0, 0));
+  // Over black: the alpha of PNG and WebP pictures blends, the transparent colour of a GIF shows
+  // nothing.
+  if (SDL_BlitSurface(loaded.get(), nullptr, bgr.get(), nullptr) != 0) {
+    Unreadable(fileName, kind, SDL_GetError());
+  }
+
+  return BgrPictureOf(*bgr);
+}
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+#include "platform/text/TextEncoding.h"
+
+#include <algorithm>
+
+#include "platform/text/EncodingSteps.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kCtrlZ = 0x1A;
+
+char32_t Unit16(std::span<const uint8_t> text, std::size_t at, bool bigEndian) {
+  return bigEndian ? char32_t{text[at]} << 8 | text[at + 1]
+                   : char32_t{text[at + 1]} << 8 | text[at];
+}
+
+// Where the story in a file of one-byte line ends stops: at a Ctrl-Z that begins a line.
+std::size_t StoryEnd(std::span<const uint8_t> file) {
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == kCtrlZ && (i == 0 || file[i - 1] == kLf)) return i;
+  }
+  return file.size();
+}
+
+}  // namespace
+
+// Bytes that would have made one character count as one: a lead byte with the continuation bytes
+// that follow it, up to the length the lead byte announces.
+TStep Utf8At(std::span<const uint8_t> text, std::size_t at) {
+  const uint8_t lead = text[at];
+  if (lead < 0x80) return {1, lead, nullptr};
+  if (lead < 0xC0) return {1, 0, "a byte that continues a character where none began"};
+  if (lead >= 0xF8) return {1, 0, "a byte that UTF-8 never uses"};
+  const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t character = lead & (0x7Fu >> length);
+  std::size_t taken = 1;
+  for (; taken < length && at + taken < text.size() && (text[at + taken] & 0xC0) == 0x80; ++taken) {
+    character = character << 6 | (text[at + taken] & 0x3Fu);
+  }
+  if (taken < length) return {taken, 0, "a character cut short", true};
+  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (character < least) return {length, 0, "an overlong form"};
+  if (character >= 0xD800 && character <= 0xDFFF) {
+    return {length, 0, "a surrogate, which UTF-8 may not hold"};
+  }
+  if (character > 0x10FFFF) return {length, 0, "a number beyond the last character, U+10FFFF"};
+  return {length, character, nullptr};
+}
+
+TStep Utf16At(std::span<const uint8_t> text, std::size_t at, bool bigEndian) {
+  if (at + 1 >= text.size()) return {1, 0, "half a UTF-16 character at the end of the file"};
+  const char32_t unit = Unit16(text, at, bigEndian);
+  if (unit >= 0xDC00 && unit <= 0xDFFF) return {2, 0, "an unpaired surrogate"};
+  if (unit < 0xD800 || unit > 0xDBFF) return {2, unit, nullptr};
+  if (at + 3 < text.size()) {
+    const char32_t low = Unit16(text, at + 2, bigEndian);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      return {4, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), nullptr};
+    }
+  }
+  return {2, 0, "an unpaired surrogate"};
+}
+
+TEncodingFound DetectTextEncoding(std::span<const uint8_t> file) {
+  TEncodingFound found;
+  const auto begins = [&](std::initializer_list<uint8_t> mark) {
+    return file.size() >= mark.size() && std::equal(mark.begin(), mark.end(), file.begin());
+  };
+  if (begins({0xEF, 0xBB, 0xBF})) {
+    found.Encoding = TTextEncoding::Utf8;
+  } else if (begins({0xFF, 0xFE})) {
+    found.Encoding = TTextEncoding::Utf16Le;
+  } else if (begins({0xFE, 0xFF})) {
+    found.Encoding = TTextEncoding::Utf16Be;
+  }
+  if (found.Encoding != TTextEncoding::ShiftJis) {
+    found.ByteOrderMark = true;
+    return found;
+  }
+
+  const std::span<const uint8_t> story = file.first(StoryEnd(file));
+  std::size_t characters = 0;  // beyond ASCII, valid
+  std::size_t failures = 0;
+  bool failed = false;
+  std::size_t line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t at = 0; at < story.size();) {
+    const TStep step = Utf8At(story, at);
+    if (story[at] == kLf) {
+      ++line;
+      lineStart = at + 1;
+    }
+    // The end of the file may cut the last character short: a story saved halfway, say.
+    const bool cutByTheEnd = step.CutShort && at + step.Length == story.size();
+    if (step.Why == nullptr) {
+      characters += step.Length > 1 ? 1 : 0;
+    } else if (!cutByTheEnd) {
+      if (!failed) {
+        found.Utf8FailLine = line;
+        found.Utf8FailColumn = at - lineStart + 1;
+        found.Utf8FailWhy = step.Why;
+      }
+      failed = true;
+      // Shift-JIS text breaks UTF-8's rules at nearly every character: once it has broken them
+      // more often than kept them, the rest of the file cannot change what it is.
+      if (++failures >= 16 && failures > characters) return found;
+    }
+    at += step.Length;
+  }
+  if (characters == 0) return found;  // ASCII reads the same either way
+  // Real Shift-JIS text breaks UTF-8's rules at nearly every character; a file that keeps them
+  // but for a few places was most likely meant as UTF-8. Only then, or for a file valid as
+  // UTF-8, does it matter whether the file is valid Shift-JIS, which takes a pass of its own.
+  const bool nearly = failed && characters >= 4 * failures;
+  if (failed && !nearly) return found;
+  const bool shiftJis = IsValidShiftJis(story);
+  if (!failed && !shiftJis) {
+    found.Encoding = TTextEncoding::Utf8;
+    return found;
+  }
+  found.AlsoUtf8 = !failed;
+  found.NearlyUtf8 = nearly && !shiftJis;
+  return found;
+}
+
+std::size_t ByteOrderMarkSize(const TEncodingFound& found) {
+  if (!found.ByteOrderMark) return 0;
+  return found.Encoding == TTextEncoding::Utf8 ? 3 : 2;
+}
+
+std::string EncodingName(const TEncodingFound& found) {
+  switch (found.Encoding) {
+    case TTextEncoding::ShiftJis:
+      return "Shift-JIS (code page 932)";
+    case TTextEncoding::Utf8:
+      return found.ByteOrderMark ? "UTF-8 with a byte-order mark" : "UTF-8";
+    case TTextEncoding::Utf16Le:
+      return "UTF-16 little-endian";
+    case TTextEncoding::Utf16Be:
+      return "UTF-16 big-endian";
+  }
+  return "";
+}
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+// Story lines to Shift-JIS, and the check for valid Shift-JIS, with glibc's iconv.
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/common/Errors.h"
+#include "platform/text/EncodingSteps.h"
+#include "platform/text/TextEncoding.h"
+
+namespace platform {
+
+namespace {
+
+class TIconv {
+ public:
+  TIconv(const char* to, const char* from) : d_(iconv_open(to, from)) {
+    if (d_ == reinterpret_cast<iconv_t>(-1)) {
+      throw EInOutError(std::string("iconv cannot convert from ") + from + " to " + to + ": " +
+                        std::strerror(errno));
+    }
+  }
+  ~TIconv() { iconv_close(d_); }
+  TIconv(const TIconv&) = delete;
+  TIconv& operator=(const TIconv&) = delete;
+  iconv_t Get() const { return d_; }
+
+ private:
+  iconv_t d_;
+};
+
+const char* IconvName(TTextEncoding encoding) {
+  switch (encoding) {
+    case TTextEncoding::Utf8:
+      return "UTF-8";
+    case TTextEncoding::Utf16Le:
+      return "UTF-16LE";
+    case TTextEncoding::Utf16Be:
+      return "UTF-16BE";
+    case TTextEncoding::ShiftJis:
+      break;
+  }
+  return "CP932";
+}
+
+}  // namespace
+
+bool IsValidShiftJis(std::span<const uint8_t> text) {
+  TIconv iconv32("UTF-16LE", "CP932");
+  // iconv's prototype takes char** for input it never writes.
+  char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(text.data()));
+  std::size_t inLeft = text.size();
+  char out[16 * 1024];
+  while (inLeft > 0) {
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    if (iconv(iconv32.Get(), &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)) {
+      return true;
+    }
+    if (errno != E2BIG) return false;
+  }
+  return true;
+}
+
+TLineConverter::TLineConverter(TTextEncoding encoding) : encoding_(encoding) {
+  iconv_t d = iconv_open("CP932", IconvName(encoding));
+  if (d == reinterpret_cast<iconv_t>(-1)) {
+    throw EInOutError(std::string("iconv cannot convert from ") + IconvName(encoding) +
+                      " to CP932: " + std::strerror(errno));
+  }
+  descriptor_ = d;
+}
+
+TLineConverter::~TLineConverter() {
+  iconv_close(static_cast<iconv_t>(descriptor_));
+}
+
+void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TLineMarks* marks) {
+  out.clear();
+  if (marks != nullptr) *marks = TLineMarks{};
+  const bool bigEndian = encoding_ == TTextEncoding::Utf16Be;
+  const auto stepAt = [&](std::size_t at) {
+    if (encoding_ == TTextEncoding::Utf8) return Utf8At(line, at);
+    if (encoding_ == TTextEncoding::ShiftJis) return TStep{1, line[at], nullptr};
+    return Utf16At(line, at, bigEndian);
+  };
+  // The whole line goes to iconv; where it stops, the bytes there are a character code page 932
+  // cannot hold, or no character at all by the rules of Utf8At and Utf16At (which iconv's own
+  // agree with). Either becomes one mark, and iconv goes on behind it.
+  iconv_t d = static_cast<iconv_t>(descriptor_);
+  iconv(d, nullptr, nullptr, nullptr, nullptr);
+  char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(line.data()));
+  std::size_t inLeft = line.size();
+  while (inLeft > 0) {
+    const std::size_t used = out.size();
+    out.resize(used + inLeft + 16);
+    char* outPtr = out.data() + used;
+    std::size_t outLeft = out.size() - used;
+    const std::size_t result = iconv(d, &in, &inLeft, &outPtr, &outLeft);
+    out.resize(static_cast<std::size_t>(outPtr - out.data()));
+    if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    const auto at = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(in) - line.data());
+    const TStep step = stepAt(at);
+    out.push_back(kNoShiftJisMark);
+    if (marks != nullptr && marks->Count++ == 0) {
+      // The column counts the characters before it, as an editor counts them.
+      std::size_t column = 1;
+      for (std::size_t before = 0; before < at; before += stepAt(before).Length) ++column;
+      marks->Column = column;
+      marks->Character = step.Why == nullptr ? step.Character : 0;
+      marks->Bytes.assign(reinterpret_cast<const char*>(line.data() + at), step.Length);
+      marks->Why = step.Why == nullptr ? std::string_view() : std::string_view(step.Why);
+    }
+    in += step.Length;
+    inLeft -= step.Length;
+    iconv(d, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+}  // namespace platform

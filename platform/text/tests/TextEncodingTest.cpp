@@ -1,0 +1,251 @@
+// The encoding detector and the conversion of story lines to Shift-JIS.
+
+#include "platform/text/TextEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/text/Cp932.h"
+
+namespace {
+
+using platform::TEncodingFound;
+using platform::TTextEncoding;
+using namespace std::string_literals;
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+TEncodingFound Detect(const std::string& file) {
+  return platform::DetectTextEncoding(Bytes(file));
+}
+
+std::string Sjis(const std::string& utf8) {
+  return platform::Utf8ToCp932(utf8);
+}
+
+// UTF-16 bytes of Text, given as UTF-16 code units.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+TEST(TextEncoding, TheRuleDecidesByMarkOrByValidity) {
+  const std::string utf8 = "月の浜辺\r\n夕日が、海の向こうへ\r\n";
+  const struct {
+    const char* what;
+    std::string file;
+    TTextEncoding encoding;
+    bool mark;
+  } cases[] = {
+      {"empty", "", TTextEncoding::ShiftJis, false},
+      {"ASCII", "#image a.bmp\r\nHello\r\n#end\r\n", TTextEncoding::ShiftJis, false},
+      {"Shift-JIS", Sjis(utf8), TTextEncoding::ShiftJis, false},
+      {"UTF-8", utf8, TTextEncoding::Utf8, false},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8, TTextEncoding::Utf8, true},
+      {"a UTF-8 mark and nothing else", "\xEF\xBB\xBF", TTextEncoding::Utf8, true},
+      {"a mark before ASCII", "\xEF\xBB\xBFHello", TTextEncoding::Utf8, true},
+      {"UTF-16 LE", "\xFF\xFE" + Utf16(u"月\r\n", false), TTextEncoding::Utf16Le, true},
+      {"UTF-16 BE", "\xFE\xFF" + Utf16(u"月\r\n", true), TTextEncoding::Utf16Be, true},
+      {"a UTF-16 mark and nothing else", "\xFF\xFE", TTextEncoding::Utf16Le, true},
+      // UTF-16 is recognised by its mark alone.
+      {"UTF-16 without a mark", Utf16(u"Hello\r\n", false), TTextEncoding::ShiftJis, false},
+      // The end of the file may cut the last character short (a story saved halfway)...
+      {"UTF-8 cut short by the end", utf8 + "\xE6\x9C", TTextEncoding::Utf8, false},
+      // ... but nowhere else is UTF-8 broken in a file read as UTF-8 without a mark.
+      {"a lone lead byte inside", "\xE6" + utf8, TTextEncoding::ShiftJis, false},
+      {"an overlong form", utf8 + "\xC0\xAF\r\n", TTextEncoding::ShiftJis, false},
+      {"a surrogate in UTF-8", utf8 + "\xED\xA0\x80\r\n", TTextEncoding::ShiftJis, false},
+      // ASCII with a lone lead byte at the end holds no character beyond ASCII: Shift-JIS.
+      {"ASCII cut short", "Hello\xE6", TTextEncoding::ShiftJis, false},
+      // What follows a Ctrl-Z at the start of a line is no part of the story.
+      {"UTF-8 with junk after Ctrl-Z", utf8 + "\x1A\x82\xA0", TTextEncoding::Utf8, false},
+  };
+  for (const auto& c : cases) {
+    const TEncodingFound found = Detect(c.file);
+    EXPECT_EQ(found.Encoding, c.encoding) << c.what;
+    EXPECT_EQ(found.ByteOrderMark, c.mark) << c.what;
+    EXPECT_EQ(platform::ByteOrderMarkSize(found),
+              c.mark ? (c.encoding == TTextEncoding::Utf8 ? 3u : 2u) : 0u)
+        << c.what;
+  }
+}
+
+// Why no real Shift-JIS story is ever taken for UTF-8.
+//
+// 1. A file that is valid Shift-JIS is Shift-JIS, full stop: the rule reads a file without a
+//    byte-order mark as UTF-8 only when it is NOT valid Shift-JIS. Every story that shows today
+//    without replacement marks is valid Shift-JIS, so it plays exactly as before.
+// 2. A byte-order mark cannot begin a valid Shift-JIS file: EF BB is an unassigned code, and
+//    FE and FF are no bytes of code page 932.
+// 3. That leaves Shift-JIS stories with some broken bytes. To be read as UTF-8 they would have
+//    to be valid UTF-8 throughout, and Japanese text in Shift-JIS is not: after a line end (or any
+//    ASCII), the first character beyond ASCII must begin with C2-F4 in UTF-8, but every
+//    hiragana, katakana, punctuation mark, full-width letter and first-level kanji of Shift-JIS
+//    begins with 81-9F, which UTF-8 uses only inside a character. The test shows both halves.
+TEST(TextEncoding, NoShiftJisStoryIsTakenForUtf8) {
+  // Every character of code page 932, two-byte ones with all their trail bytes, in one file with
+  // a line end after every 40: valid Shift-JIS, and so Shift-JIS.
+  std::string every;
+  int onLine = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      const std::string character{static_cast<char>(lead), static_cast<char>(trail)};
+      if (platform::Cp932ToUtf8(character).find(platform::kUtf8Replacement) != std::string::npos) {
+        continue;  // no character
+      }
+      every += character;
+      if (++onLine % 40 == 0) every += "\r\n";
+    }
+  }
+  for (int single = 0xA1; single <= 0xDF; ++single) every += static_cast<char>(single);
+  EXPECT_GT(every.size(), 14000u);
+  EXPECT_EQ(Detect(every).Encoding, TTextEncoding::ShiftJis);
+
+  // The same for random Japanese lines in Shift-JIS, with and without a broken byte each.
+  std::mt19937 random(14);
+  const std::u32string kana = U"あいうえおかきくけこさしすせそアイウエオ、。「」月浜辺旅人海空星";
+  for (int round = 0; round < 200; ++round) {
+    std::string story;
+    for (int line = 0; line < 5; ++line) {
+      std::u32string text;
+      for (int k = 0; k < 12; ++k) text += kana[random() % kana.size()];
+      std::string utf8;
+      for (const char32_t c : text) {
+        // Every character here takes three bytes in UTF-8.
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+      story += (random() % 4 == 0 ? "#image a.bmp\r\n" : "") + Sjis(utf8) + "\r\n";
+    }
+    EXPECT_EQ(Detect(story).Encoding, TTextEncoding::ShiftJis) << round;
+    // A byte that breaks Shift-JIS (a lone lead byte at a line's end, an unassigned code) does
+    // not make the text UTF-8: its first hiragana or kanji already breaks UTF-8.
+    const std::string broken = story + "\x82\r\n\x85\x40\r\n";
+    const TEncodingFound found = Detect(broken);
+    EXPECT_EQ(found.Encoding, TTextEncoding::ShiftJis) << round;
+    EXPECT_FALSE(found.NearlyUtf8) << round;
+  }
+}
+
+TEST(TextEncoding, AFileValidBothWaysIsShiftJisAndSaysSo) {
+  // "café" in UTF-8 pairs up as the half-width katakana ﾃｩ in Shift-JIS; "日本" as two kanji
+  // and two half-width katakana. Both stay Shift-JIS, as they play today; a checker can tell.
+  for (const std::string& file : {"caf\xC3\xA9\r\n"s, "日本\r\n"s}) {
+    const TEncodingFound found = Detect(file);
+    EXPECT_EQ(found.Encoding, TTextEncoding::ShiftJis) << file;
+    EXPECT_TRUE(found.AlsoUtf8) << file;
+  }
+  EXPECT_FALSE(Detect("Hello\r\n").AlsoUtf8);
+  EXPECT_FALSE(Detect(Sjis("月の浜辺\r\n")).AlsoUtf8);
+}
+
+TEST(TextEncoding, AUtf8FileBrokenInOnePlaceIsFoundNearlyUtf8) {
+  const std::string file = "月の浜辺\r\n夕日が、海の\xC0\x80向こうへ\r\n";
+  const TEncodingFound found = Detect(file);
+  EXPECT_EQ(found.Encoding, TTextEncoding::ShiftJis);
+  EXPECT_TRUE(found.NearlyUtf8);
+  EXPECT_EQ(found.Utf8FailLine, 2u);
+  EXPECT_EQ(found.Utf8FailColumn, 19u);  // bytes: six characters of three bytes before it
+  EXPECT_EQ(found.Utf8FailWhy, "an overlong form");
+}
+
+TEST(TextEncoding, EncodingsAreNamedForMessages) {
+  EXPECT_EQ(platform::EncodingName(Detect("月\r\n")), "UTF-8");
+  EXPECT_EQ(platform::EncodingName(Detect("\xEF\xBB\xBF月")), "UTF-8 with a byte-order mark");
+  EXPECT_EQ(platform::EncodingName(Detect("\xFF\xFE")), "UTF-16 little-endian");
+  EXPECT_EQ(platform::EncodingName(Detect("\xFE\xFF")), "UTF-16 big-endian");
+  EXPECT_EQ(platform::EncodingName(Detect("abc")), "Shift-JIS (code page 932)");
+}
+
+struct TConverted {
+  std::string text;
+  platform::TLineMarks marks;
+};
+
+TConverted Convert(TTextEncoding encoding, const std::string& line) {
+  platform::TLineConverter converter(encoding);
+  TConverted result;
+  converter.Convert(Bytes(line), result.text, &result.marks);
+  return result;
+}
+
+TEST(TextEncoding, LinesBecomeTheirShiftJisBytesWithOneMarkPerCharacterThatHasNone) {
+  const std::string mark(1, platform::kNoShiftJisMark);
+  const struct {
+    const char* what;
+    TTextEncoding encoding;
+    std::string line;
+    std::string shiftJis;
+    std::size_t marks;
+    std::size_t column;  // of the first mark, in characters
+    char32_t character;  // the first mark's character, or 0
+    std::string why;     // the first mark's reason when it is no character
+  } cases[] = {
+      {"ASCII", TTextEncoding::Utf8, "#image a.bmp // x", "#image a.bmp // x", 0, 0, 0, ""},
+      {"Japanese", TTextEncoding::Utf8, "「おはよう」①～", Sjis("「おはよう」①～"), 0, 0, 0, ""},
+      // The wave dash of Macs and Linux (U+301C) is the one of Windows (U+FF5E) in code page 932.
+      {"wave dash", TTextEncoding::Utf8, "\u301C", "\x81\x60", 0, 0, 0, ""},
+      {"NUL and TAB", TTextEncoding::Utf8, "a\0\tb"s, "a\0\tb"s, 0, 0, 0, ""},
+      {"no Shift-JIS form", TTextEncoding::Utf8, "a😀bé", "a" + mark + "b" + mark, 2, 2, 0x1F600,
+       ""},
+      {"lone lead byte at the end", TTextEncoding::Utf8, "あ\xE3\x81", Sjis("あ") + mark, 1, 2, 0,
+       "a character cut short"},
+      {"overlong", TTextEncoding::Utf8, "x\xC0\xAFy\xE0\x80\xAF", "x" + mark + "y" + mark, 2, 2, 0,
+       "an overlong form"},
+      {"surrogate", TTextEncoding::Utf8, "\xED\xA0\x80z", mark + "z", 1, 1, 0,
+       "a surrogate, which UTF-8 may not hold"},
+      {"stray continuation", TTextEncoding::Utf8, "\x80\x80", mark + mark, 2, 1, 0,
+       "a byte that continues a character where none began"},
+      {"never used", TTextEncoding::Utf8, "\xFF", mark, 1, 1, 0, "a byte that UTF-8 never uses"},
+      {"beyond U+10FFFF", TTextEncoding::Utf8, "\xF4\x90\x80\x80", mark, 1, 1, 0,
+       "a number beyond the last character, U+10FFFF"},
+      {"UTF-16 LE", TTextEncoding::Utf16Le, Utf16(u"月の@a", false), Sjis("月の@a"), 0, 0, 0, ""},
+      {"UTF-16 BE", TTextEncoding::Utf16Be, Utf16(u"月の@a", true), Sjis("月の@a"), 0, 0, 0, ""},
+      {"UTF-16 pair", TTextEncoding::Utf16Le, Utf16(u"a\U0001F600", false), "a" + mark, 1, 2,
+       0x1F600, ""},
+      {"unpaired high surrogate", TTextEncoding::Utf16Le,
+       Utf16(u"a", false) + "\x00\xD8"s + Utf16(u"b", false), "a" + mark + "b", 1, 2, 0,
+       "an unpaired surrogate"},
+      {"lone low surrogate", TTextEncoding::Utf16Be, "\xDC\x00"s + Utf16(u"b", true), mark + "b", 1,
+       1, 0, "an unpaired surrogate"},
+      {"high surrogate at the end", TTextEncoding::Utf16Le, Utf16(u"a", false) + "\x3D\xD8",
+       "a" + mark, 1, 2, 0, "an unpaired surrogate"},
+      {"odd byte count", TTextEncoding::Utf16Le, Utf16(u"ab", false) + "c", "ab" + mark, 1, 3, 0,
+       "half a UTF-16 character at the end of the file"},
+  };
+  for (const auto& c : cases) {
+    const TConverted converted = Convert(c.encoding, c.line);
+    EXPECT_EQ(converted.text, c.shiftJis) << c.what;
+    EXPECT_EQ(converted.marks.Count, c.marks) << c.what;
+    if (c.marks == 0) continue;
+    EXPECT_EQ(converted.marks.Column, c.column) << c.what;
+    EXPECT_EQ(converted.marks.Character, c.character) << c.what;
+    EXPECT_EQ(converted.marks.Why, c.why) << c.what;
+  }
+}
+
+TEST(TextEncoding, MarksShowAsTheReplacementMarkOfUndecodableBytes) {
+  // The mark is no byte of code page 932: drawing and --trace turn it into U+FFFD, as they do
+  // with the broken bytes of a Shift-JIS story.
+  const TConverted converted = Convert(TTextEncoding::Utf8, "a😀b");
+  EXPECT_EQ(platform::Cp932ToUtf8(converted.text),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(converted.marks.Bytes, "😀");
+}
+
+}  // namespace
