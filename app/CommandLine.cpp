@@ -206,3 +206,17 @@ std::string UsageText() {
          "Exit status: 0 on success, 1 on an error in the story or output that could not\n"
          "be written, 2 on a bad command line.\n";
 }
+
+TReadingOptions ReadingOptionsOf(const TCommandLine& options) {
+  TReadingOptions reading;
+  reading.FullScreen = options.FullScreen;
+  reading.SkipUnread = options.SkipUnread;
+  reading.AutoDelay = TAutoDelay{options.AutoDelayMs, options.AutoPerCharacterMs};
+  reading.Bookmarks = true;
+  reading.Continue = options.Continue;
+  return reading;
+}
+
+TAuthorOptions AuthorOptionsOf(const TCommandLine& options) {
+  return TAuthorOptions{options.From, options.Watch};
+}

@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/WindowScale.h"
+#include "app/author/AuthorLoop.h"
+#include "app/author/StoryPlace.h"
+#include "app/reader/Reading.h"
+#include "app/reader/WindowScale.h"
 
 enum class TRunMode { Play, Check, Walk, Help, Version };
-
-// Where --from starts reading: a line of dat/story.txt (1-based), or the line of a label.
-struct TFromPlace {
-  int32_t Line = 0;   // 0 when a label is given
-  std::string Label;  // "@name" as given on the command line (UTF-8)
-};
 
 struct TCommandLine {
   TRunMode Mode = TRunMode::Play;
@@ -45,9 +42,6 @@ class EUsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline constexpr int MinScale = 1;
-inline constexpr int MaxScale = 8;
-
 // Reads the arguments after the program's name. Options may stand before or after the folder,
 // and take their value as the next argument or after '=' (--scale=2); "--" ends the options.
 // Raises EUsageError for an unknown option, a missing or bad value, a second folder, or options
@@ -56,3 +50,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text --help prints.
 std::string UsageText();
+
+// What the reader's and the author's rooms take of a command line.
+TReadingOptions ReadingOptionsOf(const TCommandLine& options);
+TAuthorOptions AuthorOptionsOf(const TCommandLine& options);

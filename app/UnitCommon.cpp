@@ -1,8 +1,9 @@
 #include "app/UnitCommon.h"
 
-#include "app/AuthorLoop.h"
-#include "app/Reading.h"
-#include "app/TextTrace.h"
+#include "app/author/AuthorLoop.h"
+#include "app/author/TextTrace.h"
+#include "app/reader/Reading.h"
+#include "app/reader/RunningStory.h"
 #include "graphics/UnitBmp.h"
 #include "platform/common/Random.h"
 
@@ -11,7 +12,15 @@ TZelkTimer* StoryTimer = nullptr;
 TZelkScript* StoryScript = nullptr;
 bool TraceText = false;
 
+namespace {
+
+// What the reader's and the author's rooms see of the objects above.
+const TRunningStory Running{StoryMidi, StoryTimer, StoryScript, WireStoryScript};
+
+}  // namespace
+
 void InitCommon(TZelkForm& Form) {
+  SetRunningStory(Running);
   platform::Randomize();
   StoryMidi = new TZelkMidi;
   StoryTimer = new TZelkTimer(Form);

@@ -31,5 +31,5 @@ void OnMidiCommand(TStringDynArray Tokens);
 // Set before start-up to have every line of text also written to stdout, in UTF-8, as it is
 // shown (for tools that follow the text, such as translation aids).
 extern bool TraceText;
-// The page handler used with TraceText: writes the line (app/TextTrace.h), then shows it.
+// The page handler used with TraceText: writes the line (app/author/TextTrace.h), then shows it.
 void OnTracedTextPage(TStringDynArray Page);

@@ -1,9 +1,9 @@
 #include "app/UnitForm.h"
 
 #include "app/AppIcon.h"
-#include "app/Reading.h"
 #include "app/StoryDrop.h"
 #include "app/UnitCommon.h"
+#include "app/reader/Reading.h"
 #include "graphics/UnitBmp.h"
 #include "platform/components/Input.h"
 
@@ -30,7 +30,9 @@ constexpr platform::TColor kPanelGrey = 0x444444;
 }  // namespace
 
 TFormMain::TFormMain(platform::TComponent* owner)
-    : TZelkForm(owner, TDesignSize{320, 280}, MainDesign()), PntMain(this), PageMain(this) {
+    : TZelkForm(owner, TDesignSize{kFrameWidth, kFrameHeight}, MainDesign()),
+      PntMain(this),
+      PageMain(this) {
   PageMain.SetParent(this);
   PageMain.BevelOuter = platform::TBevelCut::bvNone;
   PageMain.Color = kPanelGrey;

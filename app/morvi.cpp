@@ -12,17 +12,17 @@
 #include <system_error>
 #include <vector>
 
-#include "app/AuthorLoop.h"
 #include "app/CommandLine.h"
 #include "app/DemoStory.h"
-#include "app/Reading.h"
-#include "app/StoryCheck.h"
 #include "app/StoryFolder.h"
-#include "app/StoryPlace.h"
-#include "app/StoryWalk.h"
-#include "app/TextTrace.h"
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
+#include "app/author/AuthorLoop.h"
+#include "app/author/StoryCheck.h"
+#include "app/author/StoryPlace.h"
+#include "app/author/StoryWalk.h"
+#include "app/author/TextTrace.h"
+#include "app/reader/Reading.h"
 #include "platform/common/Printable.h"
 #include "platform/components/Application.h"
 #include "platform/files/ProgramFile.h"
@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
   using platform::Application;
   TraceText = options.Trace;
   Application.Initialize([&] { return platform::CreateSdlBackend(options.Scale); });
-  PrepareReading(options);
-  PrepareAuthorLoop(options);
+  PrepareReading(ReadingOptionsOf(options), options.Scale);
+  PrepareAuthorLoop(AuthorOptionsOf(options));
   Application.Title = "morvi";
   Application.CreateForm(FormMain);
   const int status = Application.Run();

@@ -17,10 +17,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/Reading.h"
-#include "app/ReadingHistory.h"
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
+#include "app/reader/Reading.h"
+#include "app/reader/ReadingHistory.h"
 #include "graphics/UnitBmp.h"
 #include "platform/components/HeadlessBackend.h"
 #include "platform/components/Input.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/Bookmark.h"
-#include "app/ReadingHistory.h"
+#include "app/reader/Bookmark.h"
+#include "app/reader/ReadingHistory.h"
 #include "fuzz/FuzzCommon.h"
 
 namespace {

@@ -16,8 +16,6 @@ platform::TPaintBox* FramePaintBox = nullptr;
 
 namespace {
 
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 280;
 constexpr int kTextX = 15;
 constexpr int kTextY = 250;
 constexpr int kTextHeight = 14;

@@ -15,6 +15,10 @@ namespace platform {
 class TPaintBox;
 }
 
+// The size of every frame, and so of the main window's client area.
+inline constexpr int kFrameWidth = 320;
+inline constexpr int kFrameHeight = 280;
+
 // The finished frame, 320 x 280: the scene with the text on it.
 extern TZelkBitmap* FrameBitmap;
 // The picture with the shade applied, 320 x 280. Cleared to black once, when created: where the

@@ -90,6 +90,17 @@ void TZelkTimer::AddTimer(TIntervalProc proc, int32_t interval, const std::strin
   Threads.push_back(std::move(entry));
 }
 
+void TZelkTimer::AddTimerAlongside(TIntervalProc proc, int32_t interval, const std::string& name,
+                                   TIntervalProc beside) {
+  AddTimer(proc, interval, name);
+  for (const TZelkThread& entry : Threads) {
+    if (entry.Proc == beside) {
+      Threads.back().LastTick = entry.LastTick;
+      break;
+    }
+  }
+}
+
 void TZelkTimer::ClearTimers() {
   if (CallingPasses > 0) {
     ClearPending = true;

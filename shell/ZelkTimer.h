@@ -42,6 +42,10 @@ class TZelkTimer : public platform::TObject {
 
   // Appends an entry; LastTick is the clock now. Nothing is validated.
   void AddTimer(TIntervalProc proc, int32_t interval, const std::string& name);
+  // Appends an entry due in the same passes as the first entry of Beside (its LastTick), so that
+  // the loop wakes no more often than before; without such an entry, as AddTimer.
+  void AddTimerAlongside(TIntervalProc proc, int32_t interval, const std::string& name,
+                         TIntervalProc beside);
   // Empties the table. Called from inside an interval procedure, the clearing is deferred to
   // the end of the pass (the entries of that pass that are still due are called first), so the
   // loop never touches an entry that has gone; entries added after the call survive it.

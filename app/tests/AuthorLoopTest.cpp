@@ -13,10 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/AuthorLoop.h"
-#include "app/Reading.h"
+#include "app/CommandLine.h"
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
+#include "app/author/AuthorLoop.h"
+#include "app/reader/Reading.h"
 #include "app/tests/RecordingMidi.h"
 #include "graphics/UnitBmp.h"
 #include "platform/components/HeadlessBackend.h"
@@ -91,14 +92,14 @@ class AuthorLoopTest : public ::testing::Test {
     FormMain = nullptr;
     Threads.clear();
     TraceText = false;
-    PrepareAuthorLoop(TCommandLine{});
+    PrepareAuthorLoop(TAuthorOptions{});
     Application.Title = title;
     fs::current_path(previous);
   }
 
   // The window made directly, without the frame loop.
   void Open(const TCommandLine& options) {
-    PrepareAuthorLoop(options);
+    PrepareAuthorLoop(AuthorOptionsOf(options));
     FormMain = new TFormMain(nullptr);
   }
 
@@ -112,7 +113,7 @@ class AuthorLoopTest : public ::testing::Test {
   // the window closed at CloseAt.
   TRun Watch(TScript script, uint64_t closeAt, TCommandLine options = {}) {
     options.Watch = true;
-    PrepareAuthorLoop(options);
+    PrepareAuthorLoop(AuthorOptionsOf(options));
     testing::internal::CaptureStderr();
     Application.CreateForm(FormMain);
     TRun run;

@@ -16,11 +16,11 @@
 #include <tuple>
 #include <vector>
 
-#include "app/Bookmark.h"
-#include "app/BookmarkStore.h"
-#include "app/Reading.h"
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
+#include "app/reader/Bookmark.h"
+#include "app/reader/BookmarkStore.h"
+#include "app/reader/Reading.h"
 #include "app/tests/RecordingMidi.h"
 #include "graphics/UnitBmp.h"
 #include "platform/components/HeadlessBackend.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
-#include "app/WindowScale.h"
+#include "app/reader/WindowScale.h"
 
 namespace {
 

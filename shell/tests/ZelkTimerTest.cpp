@@ -367,6 +367,25 @@ TEST_F(TimerTest, AddTimerStoresWhatItIsGivenWithTheClockNow) {
   EXPECT_EQ(Threads[1].LastTick, 4242);
 }
 
+TEST_F(TimerTest, AddTimerAlongsideTakesTheClockOfTheFirstEntryOfItsNeighbour) {
+  TZelkForm form(nullptr);
+  TZelkTimer timer(form);
+  Backend->now = 100;
+  timer.AddTimer(ProcA, 50, "render");
+  Backend->now = 130;
+  timer.AddTimer(ProcA, 50, "second render");
+  Backend->now = 170;
+
+  timer.AddTimerAlongside(ProcB, 50, "beside", ProcA);
+  timer.AddTimerAlongside(ProcB, 50, "nobody beside", nullptr);
+
+  ASSERT_EQ(Threads.size(), 4u);
+  EXPECT_EQ(Threads[2].Name, "beside");
+  EXPECT_EQ(Threads[2].Proc, ProcB);
+  EXPECT_EQ(Threads[2].LastTick, 100) << "due in the same passes as the first render entry";
+  EXPECT_EQ(Threads[3].LastTick, 170) << "with no neighbour, the clock now";
+}
+
 TEST_F(TimerTest, LoopRunsInsideTheWindowUntilTheMainWindowIsClosed) {
   struct TProbeForm : TZelkForm {
     explicit TProbeForm(platform::TComponent* owner) : TZelkForm(owner, {320, 280}) {

@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
 #include "script/ZelkScript.h"
+
+// Where --from starts reading: a line of dat/story.txt (1-based), or the line of a label.
+struct TFromPlace {
+  int32_t Line = 0;   // 0 when a label is given
+  std::string Label;  // "@name" as given on the command line (UTF-8)
+};
 
 // A --from that names no line of the story; the message says why, naming the option.
 class EPlaceError : public std::runtime_error {

@@ -1,7 +1,7 @@
 // The story checker: one story per case, written into a scratch folder with the files it names,
 // and the checker's whole report compared with what an author should read.
 
-#include "app/StoryCheck.h"
+#include "app/author/StoryCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -26,10 +26,15 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/CommandLine.h"
+#include "app/author/StoryPlace.h"
+
+struct TAuthorOptions {
+  std::optional<TFromPlace> From;  // --from: start reading there
+  bool Watch = false;              // --watch: reload what changes on disk while playing
+};
 
 // The program entry: --from and --watch.
-void PrepareAuthorLoop(const TCommandLine& options);
+void PrepareAuthorLoop(const TAuthorOptions& options);
 
 // Start-up, instead of the first step: with --from, reading begins at its line with the pictures
 // and music in effect there, and the result is true (once: a story dropped later starts at its

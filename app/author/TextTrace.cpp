@@ -1,4 +1,4 @@
-#include "app/TextTrace.h"
+#include "app/author/TextTrace.h"
 
 #include <cerrno>
 #include <cstdio>

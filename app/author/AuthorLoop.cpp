@@ -1,4 +1,4 @@
-#include "app/AuthorLoop.h"
+#include "app/author/AuthorLoop.h"
 
 #include <cstdio>
 #include <map>
@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Reading.h"
-#include "app/StoryFlow.h"
-#include "app/StoryPlace.h"
-#include "app/UnitCommon.h"
+#include "app/author/StoryFlow.h"
+#include "app/author/StoryPlace.h"
+#include "app/reader/Reading.h"
+#include "app/reader/RunningStory.h"
 #include "graphics/UnitBmp.h"
+#include "music/ZelkMidi.h"
 #include "platform/common/Printable.h"
 #include "platform/components/Application.h"
 #include "platform/files/FileNames.h"
@@ -91,7 +92,8 @@ class TWatcher {
     storyFile_ = platform::ResolveFileName("dat\\story.txt").Path;
     std::vector<std::string> files{storyFile_};
     names_.clear();
-    if (const TScriptUnit* unit = StoryScript != nullptr ? StoryScript->CurrentUnit() : nullptr) {
+    if (const TScriptUnit* unit =
+            RunningStory().Script != nullptr ? RunningStory().Script->CurrentUnit() : nullptr) {
       TStringDynArray tokens;
       for (int32_t i = 0; i + 1 < unit->Count; ++i) {
         const TLineKind kind = KindOfLine(unit->Lines[static_cast<std::size_t>(i)], tokens);
@@ -105,8 +107,8 @@ class TWatcher {
   }
 
   void Reload(const std::set<std::string>& files) {
-    if (platform::Application.Terminated() || StoryScript == nullptr ||
-        StoryScript->CurrentUnit() == nullptr) {
+    if (platform::Application.Terminated() || RunningStory().Script == nullptr ||
+        RunningStory().Script->CurrentUnit() == nullptr) {
       return;
     }
     std::vector<std::string> names;
@@ -134,7 +136,7 @@ class TWatcher {
       return false;
     }
     const TScriptUnit& now = *fresh->CurrentUnit();
-    const TScriptUnit& before = *StoryScript->CurrentUnit();
+    const TScriptUnit& before = *RunningStory().Script->CurrentUnit();
     if (now.Lines == before.Lines) {  // saved unchanged
       Fixed();
       return false;
@@ -145,18 +147,18 @@ class TWatcher {
       return false;
     }
     const TPlaceState state = StateAt(now, target);
-    WireStoryScript(*fresh);
-    const std::unique_ptr<TZelkScript> old(StoryScript);
-    StoryScript = fresh.release();
+    RunningStory().WireScript(*fresh);
+    const std::unique_ptr<TZelkScript> old(RunningStory().Script);
+    RunningStory().Script = fresh.release();
     ReadingStoryReplaced(*old->CurrentUnit());
     const std::string music = MusicName(now, state);
     const bool restart =
         std::find(changedNames.begin(), changedNames.end(), music) != changedNames.end();
     ReadingBeginsAt(PictureNames(now, state), music, restart);
-    StoryScript->SetPlace(TZelkScript::TPlace{target, 0, false});
+    RunningStory().Script->SetPlace(TZelkScript::TPlace{target, 0, false});
     Fixed();
     try {
-      StoryScript->Step();
+      RunningStory().Script->Step();
     } catch (const std::exception& error) {
       platform::Application.ShowException(error);
     }
@@ -197,7 +199,7 @@ void WatchTick() {
 
 }  // namespace
 
-void PrepareAuthorLoop(const TCommandLine& options) {
+void PrepareAuthorLoop(const TAuthorOptions& options) {
   From = options.From;
   FromUsed = false;
   Watching = options.Watch;
@@ -206,7 +208,7 @@ void PrepareAuthorLoop(const TCommandLine& options) {
 bool StartAtPlace() {
   if (!From || FromUsed) return false;
   FromUsed = true;
-  const TScriptUnit* unit = StoryScript->CurrentUnit();
+  const TScriptUnit* unit = RunningStory().Script->CurrentUnit();
   if (unit == nullptr) return false;  // the first step says why there is no story
   const int32_t index = IndexOfPlace(*unit, *From);
   const TPlaceState state = StateAt(*unit, index);
@@ -223,15 +225,15 @@ bool StartAtPlace() {
         ", the last #image and #midi above it");
   }
   ReadingBeginsAt(PictureNames(*unit, state), MusicName(*unit, state), true);
-  StoryScript->SetPlace(TZelkScript::TPlace{index, 0, false});
-  StoryScript->Step();
+  RunningStory().Script->SetPlace(TZelkScript::TPlace{index, 0, false});
+  RunningStory().Script->Step();
   return true;
 }
 
 void StartWatching() {
-  if (!Watching || StoryTimer == nullptr) return;
+  if (!Watching || RunningStory().Timer == nullptr) return;
   Watcher = std::make_unique<TWatcher>();
-  StoryTimer->AddTimer(WatchTick, 50, "watch");
+  RunningStory().Timer->AddTimer(WatchTick, 50, "watch");
   // Due in the same passes as the frame, so the loop wakes no more often than it does anyway.
   for (const TZelkThread& entry : Threads) {
     if (entry.Proc == RenderFrame) Threads.back().LastTick = entry.LastTick;

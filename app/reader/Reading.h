@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/ReadingPace.h"
+#include "app/reader/ReadingPace.h"
 #include "script/ZelkScript.h"
 #include "shell/ZelkForm.h"
 
@@ -32,10 +31,10 @@ struct TReadingOptions {
 };
 extern TReadingOptions ReadingOptions;
 
-// The program entry, after Application.Initialize: the options above from the command line, and
-// the window's scale fitted to the screen (--scale auto; a scale too large is lowered, with one
-// line on stderr).
-void PrepareReading(const TCommandLine& options);
+// The program entry, after Application.Initialize: the options above, and the window's scale
+// fitted to the screen (Scale may be kAutoScale; a scale too large is lowered, with one line on
+// stderr).
+void PrepareReading(const TReadingOptions& options, int scale);
 
 // Start-up, once the script engine exists: Page, Midi and Image are the story's own handlers,
 // which the Watched ones call before they take note.

@@ -1,8 +1,8 @@
-#include "app/StoryPlace.h"
+#include "app/author/StoryPlace.h"
 
 #include <algorithm>
 
-#include "app/StoryFlow.h"
+#include "app/author/StoryFlow.h"
 #include "platform/files/FileNames.h"
 #include "platform/text/Cp932.h"
 

@@ -1,12 +1,12 @@
-#include "app/StoryWalk.h"
+#include "app/author/StoryWalk.h"
 
 #include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "app/StoryFlow.h"
-#include "app/StoryPlace.h"
+#include "app/author/StoryFlow.h"
+#include "app/author/StoryPlace.h"
 #include "graphics/UnitBmp.h"
 #include "platform/common/Printable.h"
 #include "platform/files/FileNames.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <ostream>
 
-#include "app/CommandLine.h"
+#include "app/author/StoryPlace.h"
 
 struct TCheckResult {
   int Errors = 0;

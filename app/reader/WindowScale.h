@@ -5,6 +5,8 @@
 
 // --scale auto.
 inline constexpr int kAutoScale = 0;
+inline constexpr int MinScale = 1;
+inline constexpr int MaxScale = 8;
 
 // The scale to use for a client area of ClientWidth x ClientHeight on a screen whose usable
 // area is WorkWidth x WorkHeight: Requested when the window fits there, else (and for

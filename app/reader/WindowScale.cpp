@@ -1,4 +1,4 @@
-#include "app/WindowScale.h"
+#include "app/reader/WindowScale.h"
 
 int FitWindowScale(int requested, int maxScale, int clientWidth, int clientHeight, int workWidth,
                    int workHeight) {

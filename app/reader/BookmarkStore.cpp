@@ -1,4 +1,4 @@
-#include "app/BookmarkStore.h"
+#include "app/reader/BookmarkStore.h"
 
 #include <cstdio>
 

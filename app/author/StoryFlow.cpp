@@ -1,4 +1,4 @@
-#include "app/StoryFlow.h"
+#include "app/author/StoryFlow.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 // and the store in the user's state folder (where it lives, atomic writes, a disk that fills up,
 // folders that cannot be written, no HOME).
 
-#include "app/Bookmark.h"
+#include "app/reader/Bookmark.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/BookmarkStore.h"
+#include "app/reader/BookmarkStore.h"
 #include "platform/common/Errors.h"
 #include "platform/files/StateFiles.h"
 #include "tests/fixtures/PictureFixtures.h"

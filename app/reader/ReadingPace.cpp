@@ -1,4 +1,4 @@
-#include "app/ReadingPace.h"
+#include "app/reader/ReadingPace.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/ReadingHistory.h"
+#include "app/reader/ReadingHistory.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 // Places in a story for --from and --watch: the line an option names, and the pictures and music
 // in effect there, found without playing the story.
 
-#include "app/StoryPlace.h"
+#include "app/author/StoryPlace.h"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ReadingHistory.h"
+#include "app/reader/ReadingHistory.h"
 
 // Why a bookmark cannot be used; the message says it for the reader.
 class EBookmarkError : public std::runtime_error {

@@ -1,7 +1,7 @@
 // The history of shown lines: entries with their scene and music, the stacks of pictures a scene
 // keeps, moving back and forward, the bound on its size, and its tables for bookmarks.
 
-#include "app/ReadingHistory.h"
+#include "app/reader/ReadingHistory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/Bookmark.h"
+#include "app/reader/Bookmark.h"
 
 #include <charconv>
 #include <cstdio>

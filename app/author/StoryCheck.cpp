@@ -1,4 +1,4 @@
-#include "app/StoryCheck.h"
+#include "app/author/StoryCheck.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/StoryFlow.h"
-#include "app/StoryPlace.h"
+#include "app/author/StoryFlow.h"
+#include "app/author/StoryPlace.h"
 #include "graphics/StoryPicture.h"
+#include "graphics/UnitBmp.h"
 #include "graphics/ZelkBmp.h"
 #include "platform/common/Errors.h"
 #include "platform/common/Printable.h"
@@ -26,11 +27,8 @@
 namespace {
 
 constexpr const char* kStoryFile = "dat\\story.txt";
-// The frame pictures are shown in.
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 280;
 // Text is written from x = 15 in a frame 320 pixels wide, 14 pixels high and italic.
-constexpr int kTextRoom = 320 - 15;
+constexpr int kTextRoom = kFrameWidth - 15;
 constexpr int kTextHeight = 14;
 // Beyond this many pixels the width of a line is not measured further.
 constexpr int64_t kMeasuredRoom = 100 * kTextRoom;

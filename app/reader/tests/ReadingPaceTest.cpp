@@ -1,7 +1,7 @@
 // Skipping and auto-reading on a clock the test moves: when they read on, when they stop, and
 // how long auto-reading waits.
 
-#include "app/ReadingPace.h"
+#include "app/reader/ReadingPace.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/Bookmark.h"
+#include "app/reader/Bookmark.h"
 
 class TBookmarkStore {
  public:

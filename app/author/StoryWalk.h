@@ -14,7 +14,7 @@
 #include <optional>
 #include <ostream>
 
-#include "app/CommandLine.h"
+#include "app/author/StoryPlace.h"
 
 struct TWalkResult {
   int64_t Steps = 0;  // steps taken, the first (start-up) one included

@@ -1,4 +1,4 @@
-#include "app/Reading.h"
+#include "app/reader/Reading.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,11 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/BookmarkStore.h"
-#include "app/ReadingHistory.h"
-#include "app/UnitCommon.h"
+#include "app/reader/BookmarkStore.h"
+#include "app/reader/ReadingHistory.h"
+#include "app/reader/RunningStory.h"
+#include "app/reader/WindowScale.h"
 #include "graphics/StoryPicture.h"
 #include "graphics/UnitBmp.h"
+#include "music/ZelkMidi.h"
 #include "platform/common/Errors.h"
 #include "platform/common/Printable.h"
 #include "platform/components/Application.h"
@@ -32,8 +34,6 @@ TReadingOptions ReadingOptions;
 
 namespace {
 
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 280;
 // In full screen the pointer goes once it has rested this long.
 constexpr uint64_t kPointerRestMs = 3000;
 // Pictures kept decoded for going back: at most this many, and this many bytes of pixels.
@@ -108,7 +108,7 @@ class TReader {
   void Tick();
 
  private:
-  const TScriptUnit* Unit() const { return StoryScript->CurrentUnit(); }
+  const TScriptUnit* Unit() const { return RunningStory().Script->CurrentUnit(); }
   void Back();
   bool Forward();
   // Shows the history's current entry as a move of the reader's own, or only shows it.
@@ -305,9 +305,9 @@ void TReader::ShowScene(uint32_t scene) {
 void TReader::PlayMusic(const std::string& name) {
   if (name == musicPlaying_) return;  // the piece plays on
   if (name.empty()) {
-    StoryMidi->Stop();
+    RunningStory().Midi->Stop();
   } else {
-    StoryMidi->Play("dat\\" + name, true);
+    RunningStory().Midi->Play("dat\\" + name, true);
   }
   musicPlaying_ = name;
 }
@@ -539,14 +539,11 @@ void ReadingTick() {
 }
 
 void TReader::NeedTick() {
-  if (ticking_ || StoryTimer == nullptr) return;
+  if (ticking_ || RunningStory().Timer == nullptr) return;
   ticking_ = true;
-  StoryTimer->AddTimer(ReadingTick, 50, "reading");
-  // Due in the same passes as the frame, so the loop wakes no more often than before; it comes
-  // after RenderFrame in the table, so what it does shows in the next frame.
-  for (const TZelkThread& entry : Threads) {
-    if (entry.Proc == RenderFrame) Threads.back().LastTick = entry.LastTick;
-  }
+  // Due in the same passes as the frame; it comes after RenderFrame in the table, so what it
+  // does shows in the next frame.
+  RunningStory().Timer->AddTimerAlongside(ReadingTick, 50, "reading", RenderFrame);
 }
 
 void TReader::Tick() {
@@ -557,7 +554,7 @@ void TReader::Tick() {
   }
   if (!pace_.Due(now)) return;
   try {
-    if (!Forward()) StoryScript->Step();
+    if (!Forward()) RunningStory().Script->Step();
   } catch (const std::exception& error) {
     pace_.Failed();
     ShowMode();
@@ -646,7 +643,7 @@ bool TReader::Resume() {
   if (place) {
     try {
       history.Restore(place->History);
-      StoryScript->SetPlace(
+      RunningStory().Script->SetPlace(
           TZelkScript::TPlace{place->Position, place->LineCount, place->PageBreak});
     } catch (const std::exception& error) {
       why = std::string("it does not fit the story: ") + error.what();
@@ -668,7 +665,7 @@ bool TReader::Resume() {
     Say("cannot continue: " + why + "; starting at the beginning");
     history_ = TReadingHistory(kFrameWidth, kFrameHeight);
     cache_.clear();
-    StoryScript->SetPlace(TZelkScript::TPlace{});
+    RunningStory().Script->SetPlace(TZelkScript::TPlace{});
     return false;
   }
   liveIsScene_ = false;  // nothing is on display yet
@@ -688,7 +685,7 @@ void TReader::End() {
     if (read_[line]) bookmark.ReadLines.push_back(static_cast<int32_t>(line));
   }
   if (!ended_) {
-    const TZelkScript::TPlace place = StoryScript->Place();
+    const TZelkScript::TPlace place = RunningStory().Script->Place();
     bookmark.Place =
         TBookmarkPlace{place.Position, place.LineCount, place.PageBreak, history_.Tables()};
   }
@@ -701,24 +698,18 @@ void TReader::End() {
 
 }  // namespace
 
-void PrepareReading(const TCommandLine& options) {
-  ReadingOptions.FullScreen = options.FullScreen;
-  ReadingOptions.SkipUnread = options.SkipUnread;
-  ReadingOptions.AutoDelay = TAutoDelay{options.AutoDelayMs, options.AutoPerCharacterMs};
-  ReadingOptions.Bookmarks = true;
-  ReadingOptions.Continue = options.Continue;
+void PrepareReading(const TReadingOptions& options, int requested) {
+  ReadingOptions = options;
 
   if (!platform::Application.StartedUp()) return;
   const int width = platform::Screen.WorkAreaWidth();
   const int height = platform::Screen.WorkAreaHeight();
-  const int scale =
-      FitWindowScale(options.Scale, MaxScale, kFrameWidth, kFrameHeight, width, height);
-  if (options.Scale != kAutoScale && scale != options.Scale) {
-    Say("--scale " + std::to_string(options.Scale) + " makes a window of " +
-        std::to_string(kFrameWidth * options.Scale) + " x " +
-        std::to_string(kFrameHeight * options.Scale) + ", larger than the screen's " +
-        std::to_string(width) + " x " + std::to_string(height) + "; using --scale " +
-        std::to_string(scale));
+  const int scale = FitWindowScale(requested, MaxScale, kFrameWidth, kFrameHeight, width, height);
+  if (requested != kAutoScale && scale != requested) {
+    Say("--scale " + std::to_string(requested) + " makes a window of " +
+        std::to_string(kFrameWidth * requested) + " x " + std::to_string(kFrameHeight * requested) +
+        ", larger than the screen's " + std::to_string(width) + " x " + std::to_string(height) +
+        "; using --scale " + std::to_string(scale));
   }
   platform::Application.Backend().SetWindowScale(scale);
 }
