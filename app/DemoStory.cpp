@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/StoryFolder.h"
+#include "platform/files/Paths.h"
 #include "platform/files/ProgramFile.h"
 #include "platform/files/Utf8Path.h"
 
@@ -19,22 +20,21 @@ bool HoldsStory(const fs::path& folder) {
 std::optional<fs::path> FindDemoStory(const fs::path& program, const fs::path& buildTree,
                                       const fs::path& sourceDemo) {
   if (program.empty()) return std::nullopt;
-  std::error_code error;
   const fs::path folder = program.parent_path();
-  const fs::path installed =
-      fs::weakly_canonical(platform::ProgramDataFolder(program) / "demo", error);
-  if (!error && HoldsStory(installed)) return installed;
+  const auto installed =
+      platform::WeaklyCanonicalPath(platform::ProgramDataFolder(program) / "demo");
+  if (installed && HoldsStory(*installed)) return *installed;
   // Only the program the build made: an installed copy never reaches back into the sources.
-  if (!buildTree.empty() && fs::equivalent(folder, buildTree, error) && HoldsStory(sourceDemo)) {
+  if (!buildTree.empty() && platform::SameFile(folder, buildTree) && HoldsStory(sourceDemo)) {
     return sourceDemo;
   }
   return std::nullopt;
 }
 
 std::optional<fs::path> DemoInsteadOfNoStory(std::ostream& err) {
-  std::error_code error;
-  const fs::path here = fs::current_path(error);
-  if (error || HoldsStory(here)) return std::nullopt;
+  const auto working = platform::WorkingFolderPath();
+  if (!working || HoldsStory(*working)) return std::nullopt;
+  const fs::path& here = *working;
 #if defined(MORVI_BUILD_TREE) && defined(MORVI_SOURCE_DEMO)
   const fs::path buildTree = MORVI_BUILD_TREE, sourceDemo = MORVI_SOURCE_DEMO;
 #else

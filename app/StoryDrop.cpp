@@ -7,9 +7,11 @@
 #include "app/UnitCommon.h"
 #include "graphics/UnitBmp.h"
 #include "platform/components/Application.h"
+#include "platform/files/Paths.h"
 #include "platform/files/Utf8Path.h"
 #include "platform/files/WorkingFolder.h"
 #include "platform/text/Cp932.h"
+#include "script/StoryFiles.h"
 #include "script/ZelkScript.h"
 #include "shell/ZelkTimer.h"
 
@@ -34,7 +36,7 @@ void TryStartUp() {
     ~TPutBack() { ImageBitmap = Picture; }
   } putBack{shown};
 
-  TZelkScript script("dat\\story.txt", false, TStoryEncoding::Detected);
+  TZelkScript script(kStoryFile, false, TStoryEncoding::Detected);
   script.SetLinesPerPage(1);
   script.SetPageHandler([](TStringDynArray) {});
   script.AddCommand("#midi", [](TStringDynArray) {});
@@ -57,10 +59,10 @@ fs::path DroppedStoryFolder(const platform::TDroppedItems& items) {
         "dat/story.txt) onto the window to read it");
   }
   const fs::path path = platform::PathFromUtf8(items.Files.front());
-  std::error_code error;
-  if (!fs::exists(path, error)) throw EDropError(Shown(path) + " does not exist");
+  const platform::TPathKind kind = platform::KindOfPath(path);
+  if (kind == platform::TPathKind::Missing) throw EDropError(Shown(path) + " does not exist");
   if (const auto folder = StoryFolderOf(path)) return *folder;
-  if (fs::is_directory(path, error)) {
+  if (kind == platform::TPathKind::Folder) {
     throw EDropError(Shown(path) + " holds no story: a story folder holds dat/story.txt");
   }
   throw EDropError(Shown(path) +

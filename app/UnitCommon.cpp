@@ -6,6 +6,7 @@
 #include "app/reader/RunningStory.h"
 #include "graphics/UnitBmp.h"
 #include "platform/common/Random.h"
+#include "script/StoryFiles.h"
 
 TZelkMidi* StoryMidi = nullptr;
 TZelkTimer* StoryTimer = nullptr;
@@ -24,7 +25,7 @@ void InitCommon(TZelkForm& Form) {
   platform::Randomize();
   StoryMidi = new TZelkMidi;
   StoryTimer = new TZelkTimer(Form);
-  StoryScript = new TZelkScript("dat\\story.txt", false, TStoryEncoding::Detected);
+  StoryScript = new TZelkScript(kStoryFile, false, TStoryEncoding::Detected);
   // The reader's history and bookmarks see each page, piece and picture as the story's own
   // handlers show, play and load them.
   WatchStory(Form, TraceText ? OnTracedTextPage : OnTextPage, OnMidiCommand, OnImageCommand);
@@ -62,7 +63,7 @@ void FreeCommon() {
 
 void OnMidiCommand(TStringDynArray Tokens) {
   if (Tokens.size() > 1) {
-    StoryMidi->Play("dat\\" + Tokens[1], true);
+    StoryMidi->Play(DatFile(Tokens[1]), true);
   } else {
     StoryMidi->Stop();
   }

@@ -25,6 +25,7 @@
 #include "app/reader/Reading.h"
 #include "platform/common/Printable.h"
 #include "platform/components/Application.h"
+#include "platform/files/Paths.h"
 #include "platform/files/ProgramFile.h"
 #include "platform/files/Utf8Path.h"
 #include "platform/sdl/SdlBackend.h"
@@ -100,21 +101,19 @@ int main(int argc, char** argv) {
 
   // Every name the story uses is relative to its folder, so the player starts there.
   if (!options.Folder.empty()) {
-    std::error_code error;
     // The story folder, its dat folder or its story file name the story alike (a file manager
     // hands over the file it was opened on).
     std::filesystem::path folder = platform::PathFromUtf8(options.Folder);
     if (const auto story = StoryFolderOf(folder)) {
       folder = *story;
-    } else if (std::filesystem::exists(folder, error) &&
-               !std::filesystem::is_directory(folder, error)) {
+    } else if (const platform::TPathKind kind = platform::KindOfPath(folder);
+               kind == platform::TPathKind::File || kind == platform::TPathKind::Other) {
       std::cerr << "morvi: '" << platform::Printable(options.Folder)
                 << "' is no story: name a story folder (one that holds dat/story.txt), its dat "
                    "folder or its dat/story.txt\nTry 'morvi --help' for more information.\n";
       return 2;
     }
-    std::filesystem::current_path(folder, error);
-    if (error) {
+    if (const std::error_code error = platform::SetWorkingFolder(folder)) {
       std::cerr << "morvi: cannot open the story folder '" << platform::Printable(options.Folder)
                 << "': " << error.message() << '\n';
       return 2;

@@ -7,6 +7,7 @@
 #include "platform/common/Errors.h"
 #include "platform/common/Random.h"
 #include "platform/components/Forms.h"
+#include "script/StoryFiles.h"
 
 TZelkBitmap* FrameBitmap = nullptr;
 TZelkBitmap* SceneBitmap = nullptr;
@@ -188,5 +189,5 @@ void OnTextPage(TStringDynArray Page) {
 void OnImageCommand(TStringDynArray Tokens) {
   if (Tokens.size() < 2) throw platform::ERangeError("#image needs a file name");
   // By its name, or failing that by its content (StoryPicture.h).
-  LoadStoryPicture(*ImageBitmap, "dat\\" + Tokens[1]);
+  LoadStoryPicture(*ImageBitmap, DatFile(Tokens[1]));
 }

@@ -8,8 +8,10 @@
 #include "platform/components/Application.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/InputFile.h"
+#include "platform/files/Paths.h"
 #include "platform/files/TextFile.h"
 #include "platform/text/ShiftJis.h"
+#include "script/FetchRound.h"
 #include "script/MyCrypt.h"
 
 namespace {
@@ -29,12 +31,11 @@ std::string NoStoryMessage(const std::string& fileName) {
   const std::string shown = platform::DisplayFileName(fileName);
   const std::string folder = platform::CurrentFolder();
   const std::string native = platform::NativeFileName(fileName);
-  std::error_code error;
-  const auto status = std::filesystem::status(native, error);
-  if (std::filesystem::is_directory(status)) {
+  const platform::TPathKind kind = platform::KindOfPath(native);
+  if (kind == platform::TPathKind::Folder) {
     return shown + ": the story file is a folder, not a file (in " + folder + ")";
   }
-  if (std::filesystem::exists(status)) {
+  if (kind != platform::TPathKind::Missing) {
     return shown + ": the story file is not a regular file (in " + folder + ")";
   }
   // A link to a missing file, or a circle of links.
@@ -232,21 +233,23 @@ bool TZelkScript::IsLastLine() const {
   return Current().Position >= Current().Count - 1;
 }
 
-void TZelkScript::GotoLabel(const std::string& Target) {
-  if (!IsLabel(Target, 1)) return;
-  TScriptUnit& unit = Current();
-  const auto found = unit.LabelLines.find(Target);
-  if (found == unit.LabelLines.end()) return;
+int32_t TZelkScript::JumpTarget(const TScriptUnit& Unit, int32_t GotoIndex,
+                                const std::string& Target) {
+  const int32_t p = GotoIndex + 1;
+  if (!IsLabel(Target, 1)) return p;
+  const auto found = Unit.LabelLines.find(Target);
+  if (found == Unit.LabelLines.end()) return p;
   // The line right after the #goto line (p) is left out of both searches: first the lines below
   // it, then those from the top; with neither, reading goes on at p anyway.
   const std::vector<int32_t>& at = found->second;
-  const int32_t p = unit.Position;
   const auto below = std::upper_bound(at.begin(), at.end(), p);
-  if (below != at.end()) {
-    unit.Position = *below;
-  } else if (at.front() < p) {
-    unit.Position = at.front();
-  }
+  if (below != at.end()) return *below;
+  return at.front() < p ? at.front() : p;
+}
+
+void TZelkScript::GotoLabel(const std::string& Target) {
+  TScriptUnit& unit = Current();
+  unit.Position = JumpTarget(unit, unit.Position - 1, Target);
 }
 
 void TZelkScript::Finish() {
@@ -276,25 +279,22 @@ void TZelkScript::NextTextLine(std::string& Line) {
     return;
   }
 
-  // Within one call the page state does not change, so fetching a line this call has already
-  // fetched means the jumps go round in a circle that holds no text line and would never end.
-  // The #goto that closed the circle is reported and counts as used up, without its jump.
-  const uint32_t round = NextFetchRound();
-  int32_t lastJump = -1;  // index of the last #goto line that moved the reading position
+  // Within one call the page state does not change, so a circle of jumps would never end
+  // (FetchRound.h).
+  TFetchRound round(NextFetchRound());
   std::string Text;
   TStringDynArray& Tokens = LineTokens;
   for (;;) {
     TScriptUnit& unit = Current();
     if (unit.Position < unit.Count) {
-      uint32_t& mark = unit.FetchRounds[static_cast<std::size_t>(unit.Position)];
-      if (mark == round && lastJump >= 0) {
+      if (round.ComesRound(unit.FetchRounds[static_cast<std::size_t>(unit.Position)])) {
+        const int32_t lastJump = round.ClosedBy();
         Tokenize(unit.Lines[static_cast<std::size_t>(lastJump)], Tokens);
         const std::string where = Where(lastJump);
         unit.Position = lastJump + 1;
         throw platform::ERangeError(where + Tokens[0] + " " + Tokens[1] +
                                     " loops without reaching a line of text");
       }
-      mark = round;
     }
     NextLine(Text);
     if (IsLastLine()) {
@@ -318,7 +318,7 @@ void TZelkScript::NextTextLine(std::string& Line) {
                                     " needs a label to jump to, e.g. #goto @start");
       }
       GotoLabel(Tokens[1]);
-      if (unit.Position != gotoLine + 1) lastJump = gotoLine;
+      round.Jumped(gotoLine, unit.Position);
       continue;
     }
     const auto command = std::find_if(Commands.begin(), Commands.end(), [&](const auto& c) {

@@ -107,6 +107,16 @@ class TZelkScript {
   TPlace Place() const;
   void SetPlace(const TPlace& Place);
 
+  // The case-insensitive comparison of command words, on a token already cut: ASCII letters and
+  // the case pairs of code page 932's two-byte alphabets fold; a one-byte character never equals
+  // a two-byte one.
+  static bool SameWord(const std::string& Token, const std::string& Word);
+
+  // Where reading goes on after the #goto at stored index GotoIndex of Unit jumps to Target: the
+  // first line below the one after the #goto that holds the label, else the first above it, else
+  // (no such line, or Target no label) the line after the #goto.
+  static int32_t JumpTarget(const TScriptUnit& Unit, int32_t GotoIndex, const std::string& Target);
+
   // The tokens of Line as the engine cuts it to recognise commands and labels.
   static TStringDynArray TokensOf(const std::string& Line) {
     TStringDynArray tokens;
@@ -120,8 +130,6 @@ class TZelkScript {
   static void Tokenize(const std::string& Line, TStringDynArray& Tokens);
   static bool IsLabel(const std::string& Text, int32_t Index);
   static bool IsCommand(const std::string& Line, const std::string& Word, TStringDynArray& Tokens);
-  // The case-insensitive comparison of IsCommand, on a token already cut.
-  static bool SameWord(const std::string& Token, const std::string& Word);
   // Whether the first token of Line is a label, without cutting the line into tokens.
   static bool BeginsWithLabel(const std::string& Line);
 

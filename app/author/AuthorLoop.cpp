@@ -18,6 +18,7 @@
 #include "platform/files/FileNames.h"
 #include "platform/files/FileWatch.h"
 #include "platform/text/Cp932.h"
+#include "script/StoryFiles.h"
 #include "shell/ZelkTimer.h"
 
 namespace {
@@ -89,7 +90,7 @@ class TWatcher {
 
  private:
   void Arm() {
-    storyFile_ = platform::ResolveFileName("dat\\story.txt").Path;
+    storyFile_ = platform::ResolveFileName(kStoryFile).Path;
     std::vector<std::string> files{storyFile_};
     names_.clear();
     if (const TScriptUnit* unit =
@@ -98,7 +99,7 @@ class TWatcher {
       for (int32_t i = 0; i + 1 < unit->Count; ++i) {
         const TLineKind kind = KindOfLine(unit->Lines[static_cast<std::size_t>(i)], tokens);
         if ((kind != TLineKind::Image && kind != TLineKind::Midi) || tokens.size() < 2) continue;
-        const std::string path = platform::ResolveFileName("dat\\" + tokens[1]).Path;
+        const std::string path = platform::ResolveFileName(DatFile(tokens[1])).Path;
         if (names_[path].empty()) files.push_back(path);
         names_[path].push_back(tokens[1]);
       }
@@ -128,7 +129,7 @@ class TWatcher {
   bool ReloadStory(const std::vector<std::string>& changedNames) {
     std::unique_ptr<TZelkScript> fresh;
     try {
-      fresh = std::make_unique<TZelkScript>("dat\\story.txt", false, TStoryEncoding::Detected);
+      fresh = std::make_unique<TZelkScript>(kStoryFile, false, TStoryEncoding::Detected);
       // Without a story, a step says why, in the words the player says it at start-up.
       if (fresh->CurrentUnit() == nullptr) fresh->Step();
     } catch (const std::exception& error) {

@@ -14,8 +14,10 @@
 #include "graphics/StoryPicture.h"
 #include "graphics/UnitBmp.h"
 #include "graphics/ZelkBmp.h"
+#include "platform/common/AsciiCase.h"
 #include "platform/common/Errors.h"
 #include "platform/common/Printable.h"
+#include "platform/common/Utf8.h"
 #include "platform/components/Text.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/InputFile.h"
@@ -23,10 +25,10 @@
 #include "platform/midi/MidiLibrary.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/ShiftJis.h"
+#include "script/StoryFiles.h"
 
 namespace {
 
-constexpr const char* kStoryFile = "dat\\story.txt";
 // Text is written from x = 15 in a frame 320 pixels wide, 14 pixels high and italic.
 constexpr int kTextRoom = kFrameWidth - 15;
 constexpr int kTextHeight = 14;
@@ -49,14 +51,9 @@ std::string Utf8(const std::string& shiftJis) {
 std::vector<char32_t> CodePoints(const std::string& utf8) {
   std::vector<char32_t> points;
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t point = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-      point = point << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    points.push_back(point);
-    i += length;
+    const platform::TStep step = platform::Utf8At(utf8, i);
+    points.push_back(step.Character);
+    i += step.Length;
   }
   return points;
 }
@@ -111,7 +108,7 @@ bool LeavesStoryFolder(const std::string& name) {
 bool LooksAbsolute(const std::string& name) {
   if (name.empty()) return false;
   if (name.front() == '\\' || name.front() == '/') return true;
-  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto letter = platform::IsAsciiLetter;
   return name.size() >= 3 && letter(name[0]) && name[1] == ':' &&
          (name[2] == '\\' || name[2] == '/');
 }
@@ -348,8 +345,8 @@ class TChecker {
     if (word.size() < 2 || word.front() != '#') return;
     std::string folded = "#";
     for (const char c : word.substr(1)) {
-      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return;
-      folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      if (!platform::IsAsciiLetter(c)) return;
+      folded += platform::AsciiLower(c);
     }
     const std::string shown = Utf8(word);
     if (const TForeignWord* foreign = ForeignCommand(folded)) {
@@ -379,8 +376,8 @@ class TChecker {
     if (tokens.size() < 3) return;
     std::string rest;
     for (std::size_t i = 2; i < tokens.size(); ++i) rest += (rest.empty() ? "" : " ") + tokens[i];
-    Warn(at, "a name ends at its first blank, so this line names " +
-                 ShownName("dat\\" + tokens[1]) + " and \"" + Utf8(rest) +
+    Warn(at, "a name ends at its first blank, so this line names " + ShownName(DatFile(tokens[1])) +
+                 " and \"" + Utf8(rest) +
                  "\" is not read (a file whose name holds blanks must be renamed)");
   }
 
@@ -389,7 +386,7 @@ class TChecker {
     std::string tail;
     for (std::size_t i = line.size() - std::min<std::size_t>(line.size(), 6); i < line.size();
          ++i) {
-      tail += static_cast<char>(line[i] >= 'A' && line[i] <= 'Z' ? line[i] + 32 : line[i]);
+      tail += platform::AsciiLower(line[i]);
     }
     for (const char* scheme : {"http:", "https:", "ftp:"}) {
       if (!tail.ends_with(scheme) || !CommentCutAt(at)) continue;
@@ -447,7 +444,7 @@ class TChecker {
   }
 
   void CheckFile(int32_t at, const std::string& name, bool picture) {
-    const std::string path = "dat\\" + name;
+    const std::string path = DatFile(name);
     const std::string shown = ShownName(path);
     if (LooksAbsolute(name)) {
       Warn(at, shown +
@@ -514,8 +511,7 @@ class TChecker {
 
   // The kind of picture a name's ending stands for, in any case of letters.
   static platform::TPictureKind KindOfEnding(const std::string& ending) {
-    std::string folded;
-    for (const char c : ending) folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const std::string folded = platform::AsciiLowerCase(ending);
     using platform::TPictureKind;
     const std::pair<const char*, TPictureKind> kinds[] = {
         {".bmp", TPictureKind::Bmp},   {".dib", TPictureKind::Bmp},   {".jpg", TPictureKind::Jpeg},
@@ -602,7 +598,7 @@ class TChecker {
     TStringDynArray tokens;
     for (int32_t i = 0; i + 1 < unit_.Count; ++i) {
       if (KindOfLine(Stored(i), tokens) == TLineKind::Goto && tokens.size() >= 2) {
-        jumps[tokens[1]].emplace_back(i, JumpTarget(unit_, i, tokens[1]));
+        jumps[tokens[1]].emplace_back(i, TZelkScript::JumpTarget(unit_, i, tokens[1]));
       }
     }
     for (const auto& [label, where] : unit_.LabelLines) {
@@ -708,9 +704,9 @@ class TChecker {
     if (parts.empty()) return;
     TStringDynArray tokens;
     KindOfLine(Stored(before), tokens);
-    const std::string old = ShownName("dat\\" + tokens[1]);
+    const std::string old = ShownName(DatFile(tokens[1]));
     KindOfLine(Stored(after), tokens);
-    Warn(line, ShownName("dat\\" + tokens[1]) + " (" + std::to_string(newWidth) + " x " +
+    Warn(line, ShownName(DatFile(tokens[1])) + " (" + std::to_string(newWidth) + " x " +
                    std::to_string(newHeight) + ") is drawn over " + old + " (" +
                    std::to_string(oldWidth) + " x " + std::to_string(oldHeight) + ", line " +
                    std::to_string(LineOf(before)) + "), which stays visible around it in " +

@@ -1,7 +1,8 @@
 #pragma once
 // How the player reads a stored story, for the tools that follow it without playing it: what
-// each stored line is, and where a #goto leads. Both mirror the script engine's rules for this
-// program's commands (#end, #goto, #midi, #image; one line of text a page).
+// each stored line is for this program's commands (#end, #goto, #midi, #image; one line of text
+// a page), and the clicks that read it, with the script engine's own rules for words, jumps
+// and circles of jumps.
 
 #include <cstdint>
 #include <string>
@@ -12,10 +13,6 @@ enum class TLineKind { Empty, Label, End, Goto, Image, Midi, Text };
 
 // The kind of a stored line, and its tokens (empty for empty and label lines).
 TLineKind KindOfLine(const std::string& line, TStringDynArray& tokens);
-
-// The reading position after the #goto at stored index GotoIndex with Target as its second
-// token: the line of the label, or GotoIndex + 1 when the jump goes nowhere.
-int32_t JumpTarget(const TScriptUnit& unit, int32_t gotoIndex, const std::string& target);
 
 // What a walk through a stored story meets as the player's clicks would read it. Each hook has
 // a default that does nothing.

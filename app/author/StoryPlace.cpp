@@ -5,6 +5,7 @@
 #include "app/author/StoryFlow.h"
 #include "platform/files/FileNames.h"
 #include "platform/text/Cp932.h"
+#include "script/StoryFiles.h"
 
 std::string PlaceName(const TFromPlace& place) {
   return "--from " + (place.Label.empty() ? std::to_string(place.Line) : place.Label);
@@ -41,7 +42,7 @@ int32_t IndexOfPlace(const TScriptUnit& unit, const TFromPlace& place) {
 
 std::string PlaceProblem(const TFromPlace& place) {
   try {
-    const TZelkScript script("dat\\story.txt", false, TStoryEncoding::Detected);
+    const TZelkScript script(kStoryFile, false, TStoryEncoding::Detected);
     if (const TScriptUnit* unit = script.CurrentUnit()) IndexOfPlace(*unit, place);
   } catch (const EPlaceError& error) {
     return error.what();

@@ -11,6 +11,7 @@
 #include "platform/common/Printable.h"
 #include "platform/files/FileNames.h"
 #include "platform/text/Cp932.h"
+#include "script/StoryFiles.h"
 #include "script/ZelkScript.h"
 
 namespace {
@@ -50,7 +51,7 @@ void PrintJumpsUpTo(int32_t target) {
     if (KindOfLine(unit.Lines[static_cast<std::size_t>(at)], tokens) == TLineKind::Goto &&
         tokens.size() >= 2) {
       jumps.push_back(platform::Cp932ToUtf8(tokens[0] + " " + tokens[1]));
-      at = JumpTarget(unit, at, tokens[1]);
+      at = TZelkScript::JumpTarget(unit, at, tokens[1]);
     } else {
       ++at;
     }
@@ -106,7 +107,7 @@ TWalkResult WalkStory(std::ostream& out, int64_t maxSteps, const std::optional<T
   };
 
   try {
-    TZelkScript script("dat\\story.txt", false, TStoryEncoding::Detected);
+    TZelkScript script(kStoryFile, false, TStoryEncoding::Detected);
     state.Script = &script;
     script.SetLinesPerPage(1);
     script.SetPageHandler(OnWalkPage);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,10 +23,13 @@
 #include "platform/components/Forms.h"
 #include "platform/components/Input.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/InputFile.h"
+#include "platform/files/Paths.h"
 #include "platform/files/TextFile.h"
 #include "platform/files/Utf8Path.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/ShiftJis.h"
+#include "script/StoryFiles.h"
 #include "shell/ZelkTimer.h"
 
 TReadingOptions ReadingOptions;
@@ -60,22 +62,22 @@ int32_t Characters(const std::string& text) {
   return count;
 }
 
-// The size and checksum of the story file as it is now.
+// The size and checksum of the story file as it is now; none when it is no regular file or
+// cannot be read (the files library opens it without waiting, so a named pipe never blocks).
 std::optional<std::pair<uint64_t, uint64_t>> StorySum() {
-  std::ifstream file(platform::PathFromUtf8(platform::ResolveFileName("dat\\story.txt").Path),
-                     std::ios::binary);
-  if (!file) return std::nullopt;
-  uint64_t size = 0;
-  uint64_t sum = kChecksumStart;
-  std::vector<char> buffer(1 << 16);
-  while (file) {
-    file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const auto got = static_cast<std::size_t>(file.gcount());
-    sum = Checksum(std::string_view(buffer.data(), got), sum);
-    size += got;
+  try {
+    platform::TInputFile file(platform::ResolveFileName(kStoryFile).Path, {});
+    uint64_t size = 0;
+    uint64_t sum = kChecksumStart;
+    std::vector<char> buffer(1 << 16);
+    while (const std::size_t got = file.Read(buffer.data(), buffer.size())) {
+      sum = Checksum(std::string_view(buffer.data(), got), sum);
+      size += got;
+    }
+    return std::make_pair(size, sum);
+  } catch (const platform::EInOutError&) {
+    return std::nullopt;
   }
-  if (file.bad()) return std::nullopt;
-  return std::make_pair(size, sum);
 }
 
 void CopyPicture(const TZelkBitmap& from, TZelkBitmap& to) {
@@ -168,9 +170,7 @@ TReader::TReader(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandPro
 }
 
 void TReader::OpenBookmarks() {
-  std::error_code error;
-  folder_ =
-      platform::Utf8FromPath(std::filesystem::canonical(std::filesystem::current_path(), error));
+  folder_ = platform::Utf8FromPath(platform::CanonicalWorkingFolder());
   try {
     store_.emplace(folder_);
   } catch (const platform::EInOutError& problem) {
@@ -307,7 +307,7 @@ void TReader::PlayMusic(const std::string& name) {
   if (name.empty()) {
     RunningStory().Midi->Stop();
   } else {
-    RunningStory().Midi->Play("dat\\" + name, true);
+    RunningStory().Midi->Play(DatFile(name), true);
   }
   musicPlaying_ = name;
 }
@@ -322,7 +322,7 @@ TZelkBitmap* TReader::Picture(uint32_t picture) {
   auto bitmap = std::make_unique<TZelkBitmap>();
   const std::string& name = history_.Picture(picture).Name;
   try {
-    LoadStoryPicture(*bitmap, "dat\\" + name);
+    LoadStoryPicture(*bitmap, DatFile(name));
   } catch (const std::exception& error) {
     // Going back runs no command and reports nothing in a box; the scene lacks this picture.
     Say("going back: dat/" + Shown(name) +
@@ -383,7 +383,7 @@ void TReader::BeginAt(const std::vector<std::string>& pictures, const std::strin
   for (auto name = pictures.rbegin(); name != pictures.rend(); ++name) {
     auto bitmap = std::make_unique<TZelkBitmap>();
     try {
-      LoadStoryPicture(*bitmap, "dat\\" + *name);
+      LoadStoryPicture(*bitmap, DatFile(*name));
     } catch (const std::exception& error) {
       Say("dat/" + Shown(*name) + " cannot be shown: " + platform::Cp932ToUtf8(error.what()));
       continue;
@@ -611,7 +611,7 @@ std::optional<TBookmarkPlace> TReader::UsablePlace(std::string& why) {
     }
   }
   for (const TPictureRecord& picture : place.History.Pictures) {
-    if (!platform::FileExists("dat\\" + picture.Name)) {
+    if (!platform::FileExists(DatFile(picture.Name))) {
       why = "the picture dat/" + Shown(picture.Name) + " is gone";
       return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "platform/common/Printable.h"
 
+#include "platform/common/Utf8.h"
+
 #include <cstdint>
 
 namespace platform {
@@ -19,36 +21,12 @@ bool IsControlByte(unsigned char byte) {
 }
 
 // The length of the well-formed UTF-8 character at Index and its code point, or 0 when the
-// bytes there are no such character (overlong forms, surrogates and values above U+10FFFF
-// included).
+// bytes there are no such character.
 std::size_t Utf8Character(std::string_view text, std::size_t index, char32_t& point) {
-  const auto lead = static_cast<unsigned char>(text[index]);
-  std::size_t length = 0;
-  char32_t value = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (index + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[index + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = value << 6 | (next & 0x3Fu);
-  }
-  if ((length == 3 && value < 0x800) || (length == 4 && value < 0x10000) || value > 0x10FFFF ||
-      (value >= 0xD800 && value <= 0xDFFF)) {
-    return 0;
-  }
-  point = value;
-  return length;
+  const TStep step = Utf8At(text, index);
+  if (step.Why != nullptr) return 0;
+  point = step.Character;
+  return step.Length;
 }
 
 }  // namespace

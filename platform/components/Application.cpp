@@ -5,8 +5,6 @@
 #include <unordered_set>
 
 #include "platform/common/Printable.h"
-#include "platform/components/Forms.h"
-#include "platform/components/HeadlessBackend.h"
 #include "platform/files/ProgramFile.h"
 #include "platform/text/Cp932.h"
 
@@ -57,19 +55,6 @@ void TBackend::ShowMessageBox(const std::string&, const std::string&, TNativeWin
 
 TApplication Application;
 
-// Until Initialize installs the real one, the application runs on the headless backend, so code
-// that posts or beeps works the same in a unit test as in the program.
-// Until the program names itself, reports carry the name it was started by, as they would on
-// the platform this layer stands in for.
-TApplication::TApplication()
-    : TComponent(nullptr), Title(ProgramName()), backend_(std::make_unique<THeadlessBackend>()) {}
-
-TApplication::~TApplication() {
-  // Forms still alive at program end belong to a program that never ran; destroy them while
-  // the backend that made their windows still exists.
-  ownedForms_.clear();
-}
-
 void TApplication::Initialize(const std::function<std::unique_ptr<TBackend>()>& makeBackend) {
   try {
     SetBackend(makeBackend());
@@ -87,36 +72,9 @@ void TApplication::SetBackend(std::unique_ptr<TBackend> backend) {
   startupFailed_ = false;
 }
 
-void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
-  if (mainForm_ == nullptr) mainForm_ = form.get();
-  ownedForms_.push_back(std::move(form));
-}
-
 void TApplication::StartupFailed(const std::exception& error) {
   startupFailed_ = true;
   ShowException(error);
-}
-
-int TApplication::Run() {
-  if (!startupFailed_) {
-    if (mainForm_ != nullptr) mainForm_->Show();
-    while (!terminated_) {
-      ProcessMessages();
-      if (terminated_) break;
-      WaitMessage(INFINITE);
-    }
-  }
-  DestroyForms();
-  return startupFailed_ ? 1 : 0;
-}
-
-void TApplication::DestroyForms() {
-  // Last created first, so the main window goes last as its owner's list unwinds.
-  while (!ownedForms_.empty()) {
-    std::unique_ptr<TForm> form = std::move(ownedForms_.back());
-    ownedForms_.pop_back();
-    form.reset();
-  }
 }
 
 void TApplication::ProcessMessages() {
@@ -180,27 +138,12 @@ void TApplication::ShowException(const std::exception& error) {
   };
   std::fprintf(stderr, "%s: %s\n", utf8(title).c_str(), utf8(text).c_str());
   std::fflush(stderr);
-  TNativeWindow* parent =
-      mainForm_ != nullptr && mainForm_->Visible() ? &mainForm_->NativeWindow() : nullptr;
+  TNativeWindow* parent = MainWindowShown();
   try {
     backend_->ShowMessageBox(title, text, parent);
   } catch (...) {
     // The report has reached stderr; a box that cannot be shown is no reason to stop.
   }
-}
-
-void TApplication::UpdateForms() {
-  const std::vector<TForm*> forms = forms_;
-  for (TForm* form : forms) form->Update();
-}
-
-void TApplication::RegisterForm(TForm* form) {
-  forms_.push_back(form);
-}
-
-void TApplication::UnregisterForm(TForm* form) {
-  std::erase(forms_, form);
-  if (mainForm_ == form) mainForm_ = nullptr;
 }
 
 uint64_t timeGetTime() {

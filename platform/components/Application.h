@@ -158,6 +158,11 @@ class TBackend {
                               TNativeWindow* parent);
 };
 
+// The backend the application starts on until one is installed: the headless one
+// (HeadlessBackend.h), so that code that posts or beeps works the same in a unit test as in the
+// program.
+std::unique_ptr<TBackend> MakeStartingBackend();
+
 class TApplication : public TComponent {
  public:
   TApplication();
@@ -241,6 +246,8 @@ class TApplication : public TComponent {
 
  private:
   void AdoptForm(std::unique_ptr<TForm> form);
+  // The main form's window while it is shown, as the parent of a report; else null.
+  TNativeWindow* MainWindowShown() const;
   void StartupFailed(const std::exception& error);
   void DestroyForms();
 

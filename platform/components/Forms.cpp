@@ -1,5 +1,7 @@
 #include "platform/components/Forms.h"
 
+#include "platform/files/ProgramFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -501,6 +503,66 @@ void TScreen::SetCursor(TCursor cursor) {
   if (cursor == cursor_) return;
   cursor_ = cursor;
   Application.Backend().SetCursorVisible(cursor != TCursor::crNone);
+}
+
+// ---- the application's forms, which it keeps beside its windows (Application.h)
+
+// Until Initialize installs the real one, the application runs on the headless backend, so code
+// that posts or beeps works the same in a unit test as in the program.
+// Until the program names itself, reports carry the name it was started by, as they would on
+// the platform this layer stands in for.
+TApplication::TApplication()
+    : TComponent(nullptr), Title(ProgramName()), backend_(MakeStartingBackend()) {}
+
+int TApplication::Run() {
+  if (!startupFailed_) {
+    if (mainForm_ != nullptr) mainForm_->Show();
+    while (!terminated_) {
+      ProcessMessages();
+      if (terminated_) break;
+      WaitMessage(INFINITE);
+    }
+  }
+  DestroyForms();
+  return startupFailed_ ? 1 : 0;
+}
+
+TApplication::~TApplication() {
+  // Forms still alive at program end belong to a program that never ran; destroy them while
+  // the backend that made their windows still exists.
+  ownedForms_.clear();
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  if (mainForm_ == nullptr) mainForm_ = form.get();
+  ownedForms_.push_back(std::move(form));
+}
+
+void TApplication::DestroyForms() {
+  // Last created first, so the main window goes last as its owner's list unwinds.
+  while (!ownedForms_.empty()) {
+    std::unique_ptr<TForm> form = std::move(ownedForms_.back());
+    ownedForms_.pop_back();
+    form.reset();
+  }
+}
+
+void TApplication::UpdateForms() {
+  const std::vector<TForm*> forms = forms_;
+  for (TForm* form : forms) form->Update();
+}
+
+void TApplication::RegisterForm(TForm* form) {
+  forms_.push_back(form);
+}
+
+void TApplication::UnregisterForm(TForm* form) {
+  std::erase(forms_, form);
+  if (mainForm_ == form) mainForm_ = nullptr;
+}
+
+TNativeWindow* TApplication::MainWindowShown() const {
+  return mainForm_ != nullptr && mainForm_->Visible() ? &mainForm_->NativeWindow() : nullptr;
 }
 
 }  // namespace platform

@@ -104,4 +104,8 @@ THeadlessBackend& UseHeadlessBackend() {
   return ref;
 }
 
+std::unique_ptr<TBackend> MakeStartingBackend() {
+  return std::make_unique<THeadlessBackend>();
+}
+
 }  // namespace platform

@@ -8,15 +8,9 @@
 #include <string_view>
 
 #include "platform/components/Bitmap.h"
+#include "platform/components/TextFace.h"
 
 namespace platform {
-
-// Where the text face lives. File is empty when the system offers no font at all.
-struct TFontFace {
-  std::string File;
-  int Index = 0;          // the face within a collection (.ttc)
-  bool Japanese = false;  // whether fontconfig says the face covers Japanese
-};
 
 // Asks fontconfig for "sans-serif:lang=ja". Looked up once per process; the first lookup that
 // finds no Japanese face, or no face at all, writes one warning line to stderr.

@@ -1,5 +1,7 @@
 #include "platform/files/FileNames.h"
 
+#include "platform/common/AsciiCase.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -102,8 +104,8 @@ std::string FoldFileNameCase(std::string_view utf8) {
   std::string folded(utf8);
   for (std::size_t i = 0; i < folded.size(); ++i) {
     char& c = folded[i];
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c + ('a' - 'A'));
+    if (IsAsciiLetter(c)) {
+      c = AsciiLower(c);
     } else if (c == '\xEF' && i + 2 < folded.size() && folded[i + 1] == '\xBC') {
       // U+FF21..U+FF3A are EF BC A1..BA; their small forms U+FF41..U+FF5A are EF BD 81..9A.
       const auto last = static_cast<unsigned char>(folded[i + 2]);

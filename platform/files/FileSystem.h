@@ -30,4 +30,8 @@ bool NothingAt(const std::string& path);
 // cannot be asked.
 int64_t LastWriteTime(const std::string& path);
 
+// The bytes of address space this process has mapped, as the system counts them for its limit
+// (Linux: /proc/self/statm); 0 when the system does not say.
+uint64_t MappedMemoryBytes();
+
 }  // namespace platform

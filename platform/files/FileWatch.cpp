@@ -1,5 +1,7 @@
 #include "platform/files/FileWatch.h"
 
+#include "platform/common/AsciiCase.h"
+
 #include <filesystem>
 
 #include "platform/files/FileSystem.h"
@@ -11,9 +13,7 @@ namespace platform {
 namespace fs = std::filesystem;
 
 std::string FoldedName(const std::string& text) {
-  std::string folded = text;
-  for (char& c : folded) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return folded;
+  return AsciiLowerCase(text);
 }
 
 TWatchedPlace WatchedPlaceOf(const std::string& file) {

@@ -108,4 +108,8 @@ int64_t LastWriteTime(const std::string& path) {
                               data.ftLastWriteTime.dwLowDateTime);
 }
 
+uint64_t MappedMemoryBytes() {
+  return 0;  // only the Linux music output asks
+}
+
 }  // namespace platform

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,11 +17,15 @@
 
 #include "platform/audio/AudioSubsystem.h"
 #include "platform/common/Printable.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/InputFile.h"
+#include "platform/files/Paths.h"
 #include "platform/midi/Limiter.h"
 #include "platform/midi/RenderLoad.h"
 #include "platform/midi/SmfSequencer.h"
 #include "platform/midi/SoundFontSubset.h"
 #include "platform/midi/linux/SoundFontLoader.h"
+#include "platform/text/Cp932.h"
 
 namespace platform {
 namespace {
@@ -109,12 +112,7 @@ bool RoomForMusic(const std::vector<std::string>& soundFonts) {
     if (stat(path.c_str(), &info) == 0)
       largest = std::max(largest, static_cast<uint64_t>(info.st_size));
   }
-  unsigned long pages = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  const uint64_t used = static_cast<uint64_t>(pages) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t used = MappedMemoryBytes();
   return used + 2 * largest + (16u << 20) <= limit.rlim_cur;
 }
 
@@ -347,7 +345,13 @@ class TFluidSynthOutput : public TMidiOutput {
       fluid_synth_add_sfloader(synth_.get(), loader);
     }
     for (const std::string& path : candidates) {
-      if (std::ifstream(path, std::ios::binary).fail()) continue;  // absent: try the next one
+      // Absent: try the next one. Anything but a regular file (a named pipe would block the
+      // reader for good) is said and passed over.
+      if (KindOfPath(path) == TPathKind::Missing) continue;
+      if (const std::string what = DescribeNonFile(path); !what.empty()) {
+        Warn("cannot load SoundFont: it " + Cp932ToUtf8(what), path);
+        continue;
+      }
       if (LoadSoundFont(path, TPrograms().set(0))) {
         soundFont_ = path;
         return true;
