@@ -115,6 +115,30 @@ def test_story_the_user_may_not_read(x, morvi, root):
           f"no clear report on stderr: {err!r}")
 
 
+def test_story_file_that_is_a_named_pipe(x, morvi, root):
+    # Bookmarks are on, as in every real start: the story's checksum for them is read through the
+    # same guard as the story, so nothing opens the pipe and waits for a writer.
+    folder = story(root, ["one", "#end", ""])
+    story_file = os.path.join(folder, "dat", "story.txt")
+    os.remove(story_file)
+    os.mkfifo(story_file)
+    started = time.monotonic()
+    with Run(x, morvi, folder) as player:
+        deadline = started + 1.0
+        while not tp.error_boxes(x, ()) and player.program.process.poll() is None \
+                and time.monotonic() < started + 10:
+            time.sleep(0.02)
+        reported = time.monotonic()
+        tp.dismiss_box(x)
+        status = player.status()
+        err = player.stderr()
+    check(reported <= deadline, f"the report came after {reported - started:.1f} s, not within a second")
+    check(status == 1, f"exit status {status}, not 1")
+    lines = [line for line in err.splitlines() if line.startswith("morvi:")]
+    check(len(lines) == 1 and "dat/story.txt: the story file is not a regular file" in lines[0],
+          f"not one line naming the pipe on stderr: {err!r}")
+
+
 def test_no_japanese_font(x, morvi, root):
     config = os.path.join(root, "fonts.conf")
     with open(config, "w") as f:
@@ -373,7 +397,7 @@ def test_hostile_pictures_in_the_window(x, morvi, root):
               f"line {line}: not one report saying {report!r}: {err[:600]!r}")
 
 
-TESTS = [test_no_display, test_story_the_user_may_not_read, test_no_japanese_font,
+TESTS = [test_no_display, test_story_the_user_may_not_read, test_story_file_that_is_a_named_pipe, test_no_japanese_font,
          test_music_that_cannot_sound, test_clicks_queued_after_the_end,
          test_events_sent_to_a_destroyed_window, test_window_destroyed_by_another_program,
          test_display_that_goes_away, test_report_of_a_megabyte_name,
