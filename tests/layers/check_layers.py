@@ -2,6 +2,7 @@
 """The layers of morvi's sources, as the build cannot check them by itself.
 
 Usage: check_layers.py [SOURCE_DIR]
+       check_layers.py --graph [SOURCE_DIR]   prints the libraries and what each includes
 
 Each library may include only the libraries its CMake target uses (the build enforces that: a
 target sees no other folder). What the compiler cannot see is checked here:
@@ -14,6 +15,9 @@ target sees no other folder). What the compiler cannot see is checked here:
   FluidSynth, libjpeg, libpng, libtiff, fontconfig, Xlib, iconv, POSIX or Windows headers).
 - cycles: no two units (a header with its source) include each other, directly or round a
   circle, and no two libraries do.
+
+- the picture: docs/architecture.md shows the libraries and what each includes exactly as
+  --graph prints them.
 
 Tests, fixtures, fuzzing harnesses, benchmarks and tools make their own files and are exempt
 from the first two rules. Prints one line per finding and exits 1 when there is any.
@@ -115,7 +119,20 @@ def find_cycle(edges):
     return None
 
 
-def check(root):
+GRAPH_BEGIN = "<!-- layers: made by tests/layers/check_layers.py --graph -->"
+GRAPH_END = "<!-- layers: end -->"
+
+
+def graph_text(library_edges):
+    width = max(len(name) for _, name in LIBRARIES)
+    lines = []
+    for _, name in reversed(LIBRARIES):
+        used = sorted(library_edges.get(name, ()), key=[n for _, n in LIBRARIES].index, reverse=True)
+        lines.append(f"{name:<{width}}  uses  {', '.join(used) if used else '(nothing of ours)'}")
+    return "\n".join(lines)
+
+
+def check(root, graph_only=False):
     findings = []
     unit_edges, library_edges = {}, {}
     for path, full in sources(root):
@@ -146,6 +163,18 @@ def check(root):
             target_lib = library_of(included)
             if target_lib and target_lib != lib and not is_test(path):
                 library_edges.setdefault(lib, set()).add(target_lib)
+    graph = graph_text(library_edges)
+    if graph_only:
+        return graph
+    doc = os.path.join(root, "docs", "architecture.md")
+    if os.path.exists(doc):
+        with open(doc, encoding="utf-8") as f:
+            text = f.read()
+        begin, end = text.find(GRAPH_BEGIN), text.find(GRAPH_END)
+        shown = text[begin + len(GRAPH_BEGIN):end].strip().strip("`").strip() if begin >= 0 else ""
+        if begin < 0 or end < begin or shown != graph:
+            findings.append("docs/architecture.md: the picture of the layers is not the tree's; "
+                            "put in the output of tests/layers/check_layers.py --graph")
     cycle = find_cycle(unit_edges)
     if cycle:
         findings.append("units include each other round a circle: " + " -> ".join(cycle))
@@ -156,7 +185,14 @@ def check(root):
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
+    args = sys.argv[1:]
+    graph_only = bool(args) and args[0] == "--graph"
+    if graph_only:
+        args = args[1:]
+    root = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "..")
+    if graph_only:
+        print(check(os.path.abspath(root), graph_only=True))
+        return 0
     findings = check(os.path.abspath(root))
     for finding in findings:
         print(finding)

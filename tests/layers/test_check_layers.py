@@ -81,6 +81,19 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertIn(words, out)
             self.doCleanups()
 
+    def test_a_picture_of_the_layers_that_is_not_the_trees_fails(self):
+        with open(os.path.join(SOURCE, "docs", "architecture.md"), encoding="utf-8") as f:
+            doc = f.read()
+        os.makedirs(os.path.join(self.tree, "docs"), exist_ok=True)
+        self.plant("docs/architecture.md", doc)
+        status, out = run_check(self.tree)
+        self.assertEqual(status, 0, out)
+        with open(os.path.join(self.tree, "docs", "architecture.md"), "w", encoding="utf-8") as f:
+            f.write(doc.replace("shell       uses  components", "shell       uses  components, sdl"))
+        status, out = run_check(self.tree)
+        self.assertEqual(status, 1, out)
+        self.assertIn("docs/architecture.md: the picture of the layers is not the tree's", out)
+
     def test_comments_strings_and_tests_are_not_findings(self):
         self.plant("app/Quiet.cpp",
                    '// std::ifstream in a comment\nconst char* s = "fopen(x)";\n/* #include <SDL.h> */\n')
