@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/components/Bitmap.h"
+#include "platform/canvas/Bitmap.h"
 
 // The icon at Size x Size pixels (1 or more). 32, the window's size, is the design's own grid;
 // smaller sizes average several points a pixel, larger ones keep the moon's rim one pixel soft.

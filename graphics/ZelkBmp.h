@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/components/Bitmap.h"
+#include "platform/canvas/Bitmap.h"
 
 namespace platform {
 class TPaintBox;

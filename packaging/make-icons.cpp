@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/AppIcon.h"
-#include "platform/components/PngFile.h"
+#include "platform/canvas/PngFile.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

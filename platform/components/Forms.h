@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas/Bitmap.h"
 #include "platform/components/Application.h"
-#include "platform/components/Bitmap.h"
 #include "platform/components/Classes.h"
 #include "platform/components/DropFiles.h"
 

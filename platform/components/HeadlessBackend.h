@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/canvas/Bitmap.h"
 #include "platform/components/Application.h"
-#include "platform/components/Bitmap.h"
 #include "platform/components/DropFiles.h"
 
 namespace platform {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/audio/AudioSubsystem.h"
-#include "platform/components/Bitmap.h"
+#include "platform/canvas/Bitmap.h"
 #include "platform/components/DropFiles.h"
 #include "platform/components/Input.h"
 #include "platform/sdl/SdlKeys.h"

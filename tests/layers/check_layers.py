@@ -35,6 +35,7 @@ LIBRARIES = [
     ("platform/pictures", "pictures"),
     ("platform/audio", "audio"),
     ("platform/midi", "midi"),
+    ("platform/canvas", "canvas"),
     ("platform/components", "components"),
     ("platform/sdl", "sdl"),
     ("script", "script"),

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/components/Bitmap.h"
-#include "platform/components/PngFile.h"
+#include "platform/canvas/Bitmap.h"
+#include "platform/canvas/PngFile.h"
 #include "platform/text/Cp932.h"
 #include "tests/fixtures/OtherPictureFixtures.h"
 #include "tests/fixtures/PictureFixtures.h"

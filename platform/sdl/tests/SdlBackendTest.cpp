@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/components/Bitmap.h"
+#include "platform/canvas/Bitmap.h"
 #include "platform/components/DropFiles.h"
 
 namespace platform {

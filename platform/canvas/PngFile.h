@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/components/Bitmap.h"
+#include "platform/canvas/Bitmap.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/components/PngFile.h"
+#include "platform/canvas/PngFile.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

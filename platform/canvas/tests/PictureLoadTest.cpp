@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/canvas/Bitmap.h"
 #include "platform/common/Errors.h"
-#include "platform/components/Bitmap.h"
 #include "platform/pictures/JpegImage.h"
 #include "platform/pictures/PictureFile.h"
 #include "platform/pictures/tests/JpegFixtures.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/components/Bitmap.h"
-#include "platform/components/TextFace.h"
+#include "platform/canvas/Bitmap.h"
+#include "platform/canvas/TextFace.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/components/TextFace.h"
+#include "platform/canvas/TextFace.h"
 
 #include <cstdio>
 #include <filesystem>

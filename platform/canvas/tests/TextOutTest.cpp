@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/components/Bitmap.h"
-#include "platform/components/Text.h"
+#include "platform/canvas/Bitmap.h"
+#include "platform/canvas/Text.h"
 #include "tests/fixtures/PictureFixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/components/Bitmap.h"
+#include "platform/canvas/Bitmap.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "platform/components/Text.h"
+#include "platform/canvas/Text.h"
 
 #include <SDL_ttf.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/components/TextFace.h"
+#include "platform/canvas/TextFace.h"
 #include "platform/text/Cp932.h"
 
 namespace platform {

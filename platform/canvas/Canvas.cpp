@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/components/Bitmap.h"
-#include "platform/components/Text.h"
+#include "platform/canvas/Bitmap.h"
+#include "platform/canvas/Text.h"
 #include "platform/text/Cp932.h"
 
 namespace platform {
