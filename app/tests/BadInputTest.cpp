@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,7 +126,7 @@ Bytes Midi() {
   return smf::Make(0, {{0, 480, 60, 100}, {480, 480, 64, 100}}, 960);
 }
 
-enum class TKind { File, Folder, Pipe, LinkToUnreadable, Missing, Link, Sparse };
+enum class TKind { File, Folder, Pipe, Socket, LinkToUnreadable, Missing, Link, Sparse };
 
 struct TFile {
   std::string name;  // below the story folder
@@ -514,6 +520,8 @@ const TBadInput kCases[] = {
                 "\"dat/grey.jpg\" is not a readable JPEG picture: its scans hold no picture data"),
     PictureCase("PictureIsANamedPipe", "pipe.jpg", {}, "cannot open \"dat/pipe.jpg\": not a file",
                 TKind::Pipe),
+    PictureCase("PictureIsASocket", "sock.bmp", {},
+                "cannot open \"dat/sock.bmp\": it is a socket, not a file", TKind::Socket),
 
     // ---- music
     MusicCase("MissingMidi", {"dat/other.mid", Midi()}, "MIDI file not found"),
@@ -554,6 +562,21 @@ class PlayerTest : public testing::Test {
       case TKind::Pipe:
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         break;
+      case TKind::Socket: {
+#ifdef _WIN32
+        FAIL() << "Windows has no Unix sockets in its file system";
+#else
+        // The socket's file stays when the socket is closed.
+        const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(socketFd);
+        break;
+#endif
+      }
       case TKind::Missing:
         break;
       case TKind::LinkToUnreadable:
