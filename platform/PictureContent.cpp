@@ -240,6 +240,47 @@ TBgrPicture DecodePng(const std::string& fileName, std::span<const uint8_t> data
   return picture;
 }
 
+// A stream over another that notes a read the data could not fill. SDL2_image's TGA reader goes
+// on without looking, and would show what a file cut short lacks as black.
+struct TShortReadWatch {
+  SDL_RWops* Source = nullptr;
+  bool Short = false;
+
+  static TShortReadWatch& Of(SDL_RWops* stream) {
+    return *static_cast<TShortReadWatch*>(stream->hidden.unknown.data1);
+  }
+  static Sint64 Size(SDL_RWops* stream) { return SDL_RWsize(Of(stream).Source); }
+  static Sint64 Seek(SDL_RWops* stream, Sint64 offset, int whence) {
+    return SDL_RWseek(Of(stream).Source, offset, whence);
+  }
+  static size_t Read(SDL_RWops* stream, void* buffer, size_t size, size_t count) {
+    TShortReadWatch& watch = Of(stream);
+    const size_t got = SDL_RWread(watch.Source, buffer, size, count);
+    if (got < count) watch.Short = true;
+    return got;
+  }
+  static size_t Write(SDL_RWops*, const void*, size_t, size_t) { return 0; }
+  static int Close(SDL_RWops* stream) {
+    SDL_FreeRW(stream);
+    return 0;
+  }
+
+  // A stream that reads through this watch; closing it leaves the source open.
+  TStream Stream() {
+    TStream stream(SDL_AllocRW());
+    if (stream) {
+      stream->size = Size;
+      stream->seek = Seek;
+      stream->read = Read;
+      stream->write = Write;
+      stream->close = Close;
+      stream->type = SDL_RWOPS_UNKNOWN;
+      stream->hidden.unknown.data1 = this;
+    }
+    return stream;
+  }
+};
+
 }  // namespace
 
 std::string KindName(TPictureKind kind) {
@@ -394,33 +435,37 @@ TBgrPicture DecodeOtherPicture(const std::string& fileName, TPictureKind kind,
   }
   const TStream stream = StreamOf(data);
   if (!stream) Unreadable(fileName, kind, SDL_GetError());
-  SDL_Surface* (*load)(SDL_RWops*) = nullptr;
+  TSurface loaded;
   switch (kind) {
     case TPictureKind::Gif:
-      load = IMG_LoadGIF_RW;
+      loaded.reset(IMG_LoadGIF_RW(stream.get()));
       break;
     case TPictureKind::WebP:
-      load = IMG_LoadWEBP_RW;
+      loaded.reset(IMG_LoadWEBP_RW(stream.get()));
       break;
-    case TPictureKind::Tga:
-      load = IMG_LoadTGA_RW;
+    case TPictureKind::Tga: {
+      TShortReadWatch watch{stream.get()};
+      const TStream watched = watch.Stream();
+      if (!watched) Unreadable(fileName, kind, SDL_GetError());
+      loaded.reset(IMG_LoadTGA_RW(watched.get()));
+      if (loaded && watch.Short) Unreadable(fileName, kind, "the file is cut short");
       break;
+    }
     case TPictureKind::Tiff:
-      load = IMG_LoadTIF_RW;
+      loaded.reset(IMG_LoadTIF_RW(stream.get()));
       break;
     case TPictureKind::Qoi:
-      load = IMG_LoadQOI_RW;
+      loaded.reset(IMG_LoadQOI_RW(stream.get()));
       break;
     case TPictureKind::Pcx:
-      load = IMG_LoadPCX_RW;
+      loaded.reset(IMG_LoadPCX_RW(stream.get()));
       break;
     case TPictureKind::Pnm:
-      load = IMG_LoadPNM_RW;
+      loaded.reset(IMG_LoadPNM_RW(stream.get()));
       break;
     default:
       Unreadable(fileName, kind, "it is read elsewhere");
   }
-  const TSurface loaded(load(stream.get()));
   if (!loaded) Unreadable(fileName, kind, IMG_GetError());
   // The reader must have kept to the size its header declared and passed.
   CheckPictureSize(fileName, loaded->w, loaded->h);

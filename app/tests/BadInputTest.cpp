@@ -122,6 +122,20 @@ Bytes NoisePng() {
   return png;
 }
 
+std::vector<fixtures::TQoiPixel> Gradient(int width, int height) {
+  std::vector<fixtures::TQoiPixel> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels.push_back({static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 10), 90});
+    }
+  }
+  return pixels;
+}
+
+Bytes Tga() {
+  return fixtures::Tga(32, 24, Gradient(32, 24), false);
+}
+
 Bytes Midi() {
   return smf::Make(0, {{0, 480, 60, 100}, {480, 480, 64, 100}}, 960);
 }
@@ -522,6 +536,8 @@ const TBadInput kCases[] = {
                 TKind::Pipe),
     PictureCase("PictureIsASocket", "sock.bmp", {},
                 "cannot open \"dat/sock.bmp\": it is a socket, not a file", TKind::Socket),
+    PictureCase("TruncatedTga", "half.tga", Prefix(Tga(), Tga().size() - 30),
+                "\"dat/half.tga\" is not a readable TGA picture: the file is cut short"),
 
     // ---- music
     MusicCase("MissingMidi", {"dat/other.mid", Midi()}, "MIDI file not found"),

@@ -3,6 +3,7 @@
 // file no encoder would write: headers that declare far more than the file holds, a GIF of
 // thousands of frames, a QOI picture (which ImageMagick 6 cannot write).
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -111,6 +112,20 @@ inline std::vector<uint8_t> Tga(uint16_t width, uint16_t height,
       const TQoiPixel& p = pixels[static_cast<std::size_t>(y * width + x)];
       out.insert(out.end(), {p.Blue, p.Green, p.Red});
     }
+  }
+  return out;
+}
+
+// A run-length coded 24-bit TGA picture, bottom-up, of one colour: runs of at most 128 pixels.
+inline std::vector<uint8_t> RleTga(uint16_t width, uint16_t height, TQoiPixel colour) {
+  std::vector<uint8_t> out{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  other::Le16(out, width);
+  other::Le16(out, height);
+  out.push_back(24);
+  out.push_back(0);
+  for (int left = width * height; left > 0; left -= 128) {
+    out.push_back(static_cast<uint8_t>(0x80 | (std::min(left, 128) - 1)));
+    out.insert(out.end(), {colour.Blue, colour.Green, colour.Red});
   }
   return out;
 }

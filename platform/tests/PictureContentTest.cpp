@@ -114,6 +114,11 @@ TEST_F(PictureContent, TgaHasNoMarkAndIsKnownByItsName) {
     EXPECT_EQ(At(picture, 0, 0), (TBgr{0, 0, 255})) << topDown;
     EXPECT_EQ(At(picture, 2, 1), (TBgr{120, 80, 40})) << topDown;
   }
+  // Runs of pixels cross the ends of rows.
+  const platform::TBgrPicture runs = platform::DecodeOtherPicture(
+      "dat/runs.tga", TPictureKind::Tga, fixtures::RleTga(200, 2, {10, 20, 30}));
+  EXPECT_EQ(At(runs, 0, 0), (TBgr{30, 20, 10}));
+  EXPECT_EQ(At(runs, 199, 1), (TBgr{30, 20, 10}));
 }
 
 TEST_F(PictureContent, TransparentPartsShowOverBlack) {
@@ -188,6 +193,9 @@ TEST_F(PictureContent, BrokenFilesAreRefusedWithTheReadersWords) {
   }
   const Bytes png = fixtures::ReadFile(noise);
   const Bytes gif = fixtures::Gif(1);
+  const std::vector<fixtures::TQoiPixel> pixels(6, {10, 20, 30});
+  const Bytes tga = fixtures::Tga(3, 2, pixels, false);
+  const Bytes rleTga = fixtures::RleTga(200, 2, {10, 20, 30});
   const struct {
     const char* what;
     Bytes bytes;
@@ -210,6 +218,10 @@ TEST_F(PictureContent, BrokenFilesAreRefusedWithTheReadersWords) {
       // Found by fuzzing: a run-length coded TGA of no width.
       {"a TGA of no pixels", fixtures::Tga(0, 4, {}, false), TPictureKind::Tga,
        "\"dat/x\" is not a readable TGA picture: it holds no pixels (0 x 4)"},
+      {"a TGA cut short", Bytes(tga.begin(), tga.end() - 4), TPictureKind::Tga,
+       "\"dat/x\" is not a readable TGA picture: the file is cut short"},
+      {"a run-length TGA cut short", Bytes(rleTga.begin(), rleTga.end() - 4), TPictureKind::Tga,
+       "\"dat/x\" is not a readable TGA picture: the file is cut short"},
   };
   for (const auto& c : cases) {
     const std::string message =
