@@ -136,6 +136,22 @@ Bytes Tga() {
   return fixtures::Tga(32, 24, Gradient(32, 24), false);
 }
 
+// An uncompressed 32 x 24 TIFF picture, or one whose fields say Compression.
+Bytes Tiff(uint32_t compression = 1, bool big = false) {
+  const Bytes strip = fixtures::TiffStrip(Gradient(32, 24));
+  return fixtures::Tiff(
+      fixtures::TiffRgbFields(32, 24, static_cast<uint32_t>(strip.size()), compression), strip,
+      big);
+}
+
+// A TIFF of a few bytes whose directory gives its width and length twice: 16384 x 16384 first,
+// which libtiff keeps, and 16 x 16 after.
+Bytes TiffOfItsSizeTwice() {
+  std::vector<fixtures::TTiffField> fields = fixtures::TiffRgbFields(16, 16, 3);
+  fields.insert(fields.begin(), {{256, 4, 16384}, {257, 4, 16384}});
+  return fixtures::Tiff(fields, {1, 2, 3});
+}
+
 Bytes Midi() {
   return smf::Make(0, {{0, 480, 60, 100}, {480, 480, 64, 100}}, 960);
 }
@@ -538,6 +554,14 @@ const TBadInput kCases[] = {
                 "cannot open \"dat/sock.bmp\": it is a socket, not a file", TKind::Socket),
     PictureCase("TruncatedTga", "half.tga", Prefix(Tga(), Tga().size() - 30),
                 "\"dat/half.tga\" is not a readable TGA picture: the file is cut short"),
+    PictureCase("TruncatedTiff", "half.tif", Prefix(Tiff(), Tiff().size() - 30),
+                "\"dat/half.tif\" is not a readable TIFF picture: the file is cut short"),
+    PictureCase("TiffOfACompressionNotRead", "j2k.tif", Tiff(34712),
+                "\"dat/j2k.tif\" is not a readable TIFF picture: its pixels are stored in a "
+                "compression that is not read (TIFF compression 34712)"),
+    PictureCase("TiffWhoseSizeFieldsComeTwice", "twice.tif", TiffOfItsSizeTwice(),
+                "\"dat/twice.tif\": the picture is 16384 x 16384 pixels; at most 16777216 pixels "
+                "in all can be shown"),
 
     // ---- music
     MusicCase("MissingMidi", {"dat/other.mid", Midi()}, "MIDI file not found"),

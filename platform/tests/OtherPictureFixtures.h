@@ -1,7 +1,8 @@
 #pragma once
 // Picture files of the kinds read by their content, written byte by byte where a test needs a
 // file no encoder would write: headers that declare far more than the file holds, a GIF of
-// thousands of frames, a QOI picture (which ImageMagick 6 cannot write).
+// thousands of frames, a QOI picture (which ImageMagick 6 cannot write), TIFF files of
+// repeated fields, unknown compressions or the BigTIFF layout.
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +19,9 @@ inline void Be32(std::vector<uint8_t>& out, uint32_t value) {
 inline void Le16(std::vector<uint8_t>& out, uint32_t value) {
   out.push_back(static_cast<uint8_t>(value));
   out.push_back(static_cast<uint8_t>(value >> 8));
+}
+inline void Le32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 inline void Add(std::vector<uint8_t>& out, const std::string& bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
@@ -127,6 +131,64 @@ inline std::vector<uint8_t> RleTga(uint16_t width, uint16_t height, TQoiPixel co
     out.push_back(static_cast<uint8_t>(0x80 | (std::min(left, 128) - 1)));
     out.insert(out.end(), {colour.Blue, colour.Green, colour.Red});
   }
+  return out;
+}
+
+// One field of a TIFF directory holding one value: a SHORT (type 3) or a LONG (type 4).
+struct TTiffField {
+  uint16_t Tag;
+  uint16_t Type;
+  uint32_t Value;
+};
+
+// The fields of an 8-bit RGB picture of Width x Height in one strip of StripBytes bytes, stored
+// with Compression (1: none). The strip's place is filled in by Tiff.
+inline std::vector<TTiffField> TiffRgbFields(uint32_t width, uint32_t height, uint32_t stripBytes,
+                                             uint32_t compression = 1) {
+  return {{256, 4, width}, {257, 4, height}, {258, 3, 8},      {259, 3, compression}, {262, 3, 2},
+          {273, 4, 0},     {277, 3, 3},      {278, 4, height}, {279, 4, stripBytes}};
+}
+
+// Red, green and blue bytes of Pixels, as an uncompressed strip holds them.
+inline std::vector<uint8_t> TiffStrip(const std::vector<TQoiPixel>& pixels) {
+  std::vector<uint8_t> out;
+  for (const TQoiPixel& p : pixels) out.insert(out.end(), {p.Red, p.Green, p.Blue});
+  return out;
+}
+
+// A little-endian TIFF file of one directory, its Fields written in the order given (repeated
+// ones too), followed by Strip, where the StripOffsets field (273) points. Big writes the
+// BigTIFF layout (64-bit counts and offsets). The directory comes first, so cutting the file
+// short cuts its pixels.
+inline std::vector<uint8_t> Tiff(const std::vector<TTiffField>& fields,
+                                 const std::vector<uint8_t>& strip, bool big = false) {
+  std::vector<uint8_t> out{'I', 'I'};
+  const auto wide = [&](uint64_t value) {
+    other::Le32(out, static_cast<uint32_t>(value));
+    if (big) other::Le32(out, static_cast<uint32_t>(value >> 32));
+  };
+  if (big) {
+    other::Add(out, std::string("\x2B\x00\x08\x00\x00\x00", 6));
+    wide(16);
+  } else {
+    other::Add(out, std::string("\x2A\x00", 2));
+    other::Le32(out, 8);
+  }
+  const std::size_t entryBytes = big ? 20 : 12;
+  const uint64_t stripAt = out.size() + (big ? 8 : 2) + entryBytes * fields.size() + (big ? 8 : 4);
+  if (big) {
+    wide(fields.size());
+  } else {
+    other::Le16(out, static_cast<uint32_t>(fields.size()));
+  }
+  for (const TTiffField& field : fields) {
+    other::Le16(out, field.Tag);
+    other::Le16(out, field.Type);
+    wide(1);
+    wide(field.Tag == 273 ? stripAt : field.Value);
+  }
+  wide(0);  // no further directory
+  out.insert(out.end(), strip.begin(), strip.end());
   return out;
 }
 
