@@ -431,6 +431,11 @@ std::string KindName(TPictureKind kind) {
 TPictureContent SniffPicture(std::span<const uint8_t> data, std::string_view fileName) {
   if (Begins(data, "BM")) return {TPictureKind::Bmp, ""};
   if (Begins(data, "\xFF\xD8\xFF")) return {TPictureKind::Jpeg, ""};
+  // BigTIFF, which SDL2_image does not know; libtiff reads it.
+  if (Begins(data, std::string_view("II\x2B\0", 4)) ||
+      Begins(data, std::string_view("MM\0\x2B", 4))) {
+    return {TPictureKind::Tiff, ""};
+  }
   if (data.size() <= static_cast<std::size_t>(INT_MAX)) {
     if (const TStream stream = StreamOf(data)) {
       const struct {

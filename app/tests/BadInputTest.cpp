@@ -562,6 +562,7 @@ const TBadInput kCases[] = {
     PictureCase("TiffWhoseSizeFieldsComeTwice", "twice.tif", TiffOfItsSizeTwice(),
                 "\"dat/twice.tif\": the picture is 16384 x 16384 pixels; at most 16777216 pixels "
                 "in all can be shown"),
+    ShownCase("BigTiff", "big.tif", Tiff(1, true)),
 
     // ---- music
     MusicCase("MissingMidi", {"dat/other.mid", Midi()}, "MIDI file not found"),

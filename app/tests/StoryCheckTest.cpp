@@ -117,10 +117,12 @@ TEST_F(StoryCheckTest, ReportsEachProblemWhereItIs) {
        "dat/story.txt:6: error: dat/noise.mid: not a Standard MIDI File\n"
        "5 errors, 1 warning\n",
        5},
-      {"TIFF pictures: of a compression libtiff cannot decode, of their size given twice",
-       "#image j2k.tif\r\n#image twice.tif\r\ntext\r\n" + end,
+      {"TIFF pictures: of a compression libtiff cannot decode, of their size given twice, and a "
+       "BigTIFF, which is read",
+       "#image j2k.tif\r\n#image twice.tif\r\n#image big.tif\r\ntext\r\n" + end,
        {{"j2k.tif", fixtures::Tiff(fixtures::TiffRgbFields(1, 1, 3, 34712), {1, 2, 3})},
-        {"twice.tif", tiffOfItsSizeTwice}},
+        {"twice.tif", tiffOfItsSizeTwice},
+        {"big.tif", fixtures::Tiff(fixtures::TiffRgbFields(1, 1, 3), {1, 2, 3}, true)}},
        "dat/story.txt:1: error: \"dat/j2k.tif\" is not a readable TIFF picture: its pixels are "
        "stored in a compression that is not read (TIFF compression 34712)\n"
        "dat/story.txt:2: error: \"dat/twice.tif\": the picture is 16384 x 16384 pixels; at most "

@@ -76,6 +76,7 @@ TEST_F(PictureContent, EveryKindIsReadWithItsExactColours) {
     TPictureKind kind;
   } cases[] = {
       {"uncompressed TIFF", fixtures::Tiff(tiffFields, strip), TPictureKind::Tiff},
+      {"BigTIFF", fixtures::Tiff(tiffFields, strip, true), TPictureKind::Tiff},
       {"PNG", Converted("png24"), TPictureKind::Png},
       {"GIF", Converted("gif"), TPictureKind::Gif},
       {"WebP", Converted("webp", "-define webp:lossless=true"), TPictureKind::WebP},
@@ -185,6 +186,9 @@ TEST_F(PictureContent, HeadersBeyondTheLimitsAreRefusedBeforeDecoding) {
        "\"dat/x\": the picture is 20000 x 1" + sides},
       {"TIFF", fixtures::Tiff(fixtures::TiffRgbFields(20000, 1, 3), {1, 2, 3}), TPictureKind::Tiff,
        "\"dat/x\": the picture is 20000 x 1" + sides},
+      {"BigTIFF",
+       fixtures::Tiff({{256, 4, 20000}, {257, 4, 1}, {273, 4, 0}, {279, 4, 3}}, {1, 2, 3}, true),
+       TPictureKind::Tiff, "\"dat/x\": the picture is 20000 x 1" + sides},
       // libtiff keeps the first of a field given twice; the size checked must be that one.
       {"TIFF with its size fields twice", twice, TPictureKind::Tiff,
        "\"dat/x\": the picture is 16384 x 16384" + pixels},
