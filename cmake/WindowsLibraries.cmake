@@ -39,9 +39,9 @@ set(MORVI_EXCLUDED_TESTS platform/files/tests/InputFileTest.cpp)
 # - the MIDI library's tests drive its FluidSynth output with Debian's SoundFont (the Windows
 #   output, SDL2_mixer with Timidity, is heard end to end by tests/windows/test_wine.py);
 # - TextOutWithoutFonts hides fonts through fontconfig's FONTCONFIG_FILE;
-# - the rest read Linux system files (/proc/self/mem, /proc/self/pagemap), make named pipes or
-#   symbolic links, rename the working folder (which Windows does not allow), or expect '/' in
-#   the temporary folder's path that Windows writes with '\'.
+# - the rest read Linux system files (/proc/self/mem, /proc/self/pagemap), make named pipes,
+#   Unix sockets or symbolic links, rename the working folder (which Windows does not allow), or
+#   expect '/' in the temporary folder's path that Windows writes with '\'.
 set(MORVI_SKIPPED_TESTS_midi "*Midi*")
 set(MORVI_SKIPPED_TESTS_canvas "TextOutWithoutFonts.*"
   "PictureLoad.FilesBeyondTheSizeLimitOrOfUnknownSizeAreRefusedUnread")
@@ -49,6 +49,8 @@ set(MORVI_SKIPPED_TESTS_files "TextFileTest.FailuresNameTheFile"
   "TextFileTest.SystemFilesOfUnknownSizeAreNotRead"
   "FileNamesTest.LinkToAMissingFileIsFoundUnderItsOwnName" "FileNamesTest.ListingCacheListsEachFolderOnce" "FileNamesTest.ResolvesEachRule")
 set(MORVI_SKIPPED_TESTS_script "LoadTest.UnreadableFileRaisesAndKeepsItsUnit")
-set(MORVI_SKIPPED_TESTS_app "StoryCheckTest.NamesWhatIsThereWhenItIsNoFile"
-  "StoryCheckTest.StoryFileThatIsNoFileOrBeyondItsLimits" "StoryDropTest.*" "StorySwitchTest.*"
-  "BookmarkStoreTest.AFullDiskLeavesTheOldBookmarkWhole")
+set(MORVI_SKIPPED_TESTS_app "Cases/BadInputTest.EndsReportsAndGoesOnAsTheRulesSay/PictureIsASocket"
+  "StoryDropTest.*" "StorySwitchTest.*")
+set(MORVI_SKIPPED_TESTS_author "StoryCheckTest.NamesWhatIsThereWhenItIsNoFile"
+  "StoryCheckTest.StoryFileThatIsNoFileOrBeyondItsLimits")
+set(MORVI_SKIPPED_TESTS_reader "BookmarkStoreTest.AFullDiskLeavesTheOldBookmarkWhole")

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,11 +122,41 @@ Bytes NoisePng() {
   return png;
 }
 
+std::vector<fixtures::TQoiPixel> Gradient(int width, int height) {
+  std::vector<fixtures::TQoiPixel> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels.push_back({static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 10), 90});
+    }
+  }
+  return pixels;
+}
+
+Bytes Tga() {
+  return fixtures::Tga(32, 24, Gradient(32, 24), false);
+}
+
+// An uncompressed 32 x 24 TIFF picture, or one whose fields say Compression.
+Bytes Tiff(uint32_t compression = 1, bool big = false) {
+  const Bytes strip = fixtures::TiffStrip(Gradient(32, 24));
+  return fixtures::Tiff(
+      fixtures::TiffRgbFields(32, 24, static_cast<uint32_t>(strip.size()), compression), strip,
+      big);
+}
+
+// A TIFF of a few bytes whose directory gives its width and length twice: 16384 x 16384 first,
+// which libtiff keeps, and 16 x 16 after.
+Bytes TiffOfItsSizeTwice() {
+  std::vector<fixtures::TTiffField> fields = fixtures::TiffRgbFields(16, 16, 3);
+  fields.insert(fields.begin(), {{256, 4, 16384}, {257, 4, 16384}});
+  return fixtures::Tiff(fields, {1, 2, 3});
+}
+
 Bytes Midi() {
   return smf::Make(0, {{0, 480, 60, 100}, {480, 480, 64, 100}}, 960);
 }
 
-enum class TKind { File, Folder, Pipe, LinkToUnreadable, Missing, Link, Sparse };
+enum class TKind { File, Folder, Pipe, Socket, LinkToUnreadable, Missing, Link, Sparse };
 
 struct TFile {
   std::string name;  // below the story folder
@@ -514,6 +550,19 @@ const TBadInput kCases[] = {
                 "\"dat/grey.jpg\" is not a readable JPEG picture: its scans hold no picture data"),
     PictureCase("PictureIsANamedPipe", "pipe.jpg", {}, "cannot open \"dat/pipe.jpg\": not a file",
                 TKind::Pipe),
+    PictureCase("PictureIsASocket", "sock.bmp", {},
+                "cannot open \"dat/sock.bmp\": it is a socket, not a file", TKind::Socket),
+    PictureCase("TruncatedTga", "half.tga", Prefix(Tga(), Tga().size() - 30),
+                "\"dat/half.tga\" is not a readable TGA picture: the file is cut short"),
+    PictureCase("TruncatedTiff", "half.tif", Prefix(Tiff(), Tiff().size() - 30),
+                "\"dat/half.tif\" is not a readable TIFF picture: the file is cut short"),
+    PictureCase("TiffOfACompressionNotRead", "j2k.tif", Tiff(34712),
+                "\"dat/j2k.tif\" is not a readable TIFF picture: its pixels are stored in a "
+                "compression that is not read (TIFF compression 34712)"),
+    PictureCase("TiffWhoseSizeFieldsComeTwice", "twice.tif", TiffOfItsSizeTwice(),
+                "\"dat/twice.tif\": the picture is 16384 x 16384 pixels; at most 16777216 pixels "
+                "in all can be shown"),
+    ShownCase("BigTiff", "big.tif", Tiff(1, true)),
 
     // ---- music
     MusicCase("MissingMidi", {"dat/other.mid", Midi()}, "MIDI file not found"),
@@ -554,6 +603,21 @@ class PlayerTest : public testing::Test {
       case TKind::Pipe:
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         break;
+      case TKind::Socket: {
+#ifdef _WIN32
+        FAIL() << "Windows has no Unix sockets in its file system";
+#else
+        // The socket's file stays when the socket is closed.
+        const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(socketFd);
+        break;
+#endif
+      }
       case TKind::Missing:
         break;
       case TKind::LinkToUnreadable:

@@ -24,13 +24,11 @@ struct TJpegWatch {
   jpeg_error_mgr manager{};  // first, so that libjpeg's error pointer leads back here
   jpeg_progress_mgr progress{};
   std::string fileName;
-  // Where the entropy-coded data of the scan being read begins, and which scan that is.
+  // The scan being read.
   int scan = 0;
-  const JOCTET* scanData = nullptr;
-  // Scans whose data ended before its first byte: the decoder then fills the whole scan with
+  // Scans whose data ends before its first byte: the decoder then reads the whole scan as
   // zeros, which shows as grey.
   int emptyScans = 0;
-  int lastEmptyScan = 0;
 };
 
 TJpegWatch& WatchOf(j_common_ptr info) {
@@ -51,30 +49,36 @@ void ErrorExit(j_common_ptr info) {
 // Warnings (level -1) are counted by libjpeg and otherwise ignored, since most describe damage
 // a viewer shows anyway, except one: a file that ends early decodes with its missing part
 // painted grey. That is a failed load shown as a picture, so it is raised as an error, and the
-// bitmap keeps what it had. A scan whose data ends at a marker is noted when it held no data
-// at all: the decoder still reads every block of it, as zeros.
+// bitmap keeps what it had.
 void EmitMessage(j_common_ptr info, int level) {
   if (level >= 0) return;
   ++info->err->num_warnings;
   if (info->err->msg_code == JWRN_JPEG_EOF) Raise(info);
-  if (info->err->msg_code == JWRN_HIT_MARKER) {
-    TJpegWatch& watch = WatchOf(info);
-    // The decoder moves the source on only once a block's data is read, so the source still
-    // standing where the scan's data began means that no byte of it was there.
-    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
-    if (d->src->next_input_byte == watch.scanData && watch.lastEmptyScan != watch.scan) {
-      watch.lastEmptyScan = watch.scan;
-      ++watch.emptyScans;
-    }
+}
+
+// Whether the entropy-coded data of a scan, the Left bytes from Data on, ends before its first
+// byte: nothing but fill bytes (0xFF) and restart markers stands before the marker that ends
+// it. Read from the bytes themselves, since libjpeg warns of such a scan only when it is
+// Huffman coded: arithmetic coding may end its data at any marker, and reads zeros after it.
+bool ScanHoldsNoData(const JOCTET* data, std::size_t left) {
+  std::size_t at = 0;
+  for (;;) {
+    if (at == left) return true;
+    if (data[at] != 0xFF) return false;
+    while (at < left && data[at] == 0xFF) ++at;
+    if (at == left) return true;
+    const JOCTET code = data[at++];
+    if (code == 0x00) return false;               // a stuffed 0xFF: a byte of data
+    if (code < 0xD0 || code > 0xD7) return true;  // a marker other than a restart
   }
 }
 
 // Nothing is ever printed by libjpeg itself.
 void OutputMessage(j_common_ptr) {}
 
-// Notes where each scan's data begins, and stops a file of more scans than any picture needs:
-// every scan is decoded over the whole picture, so thousands of scans of a few bytes each
-// would keep the decoder busy for minutes.
+// Notes each scan that holds no data as it begins, and stops a file of more scans than any
+// picture needs: every scan is decoded over the whole picture, so thousands of scans of a few
+// bytes each would keep the decoder busy for minutes.
 void ProgressMonitor(j_common_ptr info) {
   auto* d = reinterpret_cast<j_decompress_ptr>(info);
   TJpegWatch& watch = WatchOf(info);
@@ -85,7 +89,9 @@ void ProgressMonitor(j_common_ptr info) {
                         std::to_string(MaxJpegScans) + " are read");
   }
   watch.scan = d->input_scan_number;
-  watch.scanData = d->src->next_input_byte;
+  // A new scan is noticed before any of its data is read, so the source stands where that
+  // data begins.
+  if (ScanHoldsNoData(d->src->next_input_byte, d->src->bytes_in_buffer)) ++watch.emptyScans;
 }
 
 struct TDecompressor {

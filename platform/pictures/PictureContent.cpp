@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -240,6 +243,161 @@ TBgrPicture DecodePng(const std::string& fileName, std::span<const uint8_t> data
   return picture;
 }
 
+// A TIFF file in memory, opened with libtiff as its reader: every size and field is the one
+// libtiff itself will use (a field given twice, it keeps the first), and its errors are kept
+// for the report instead of printed.
+class TTiff {
+ public:
+  TTiff(const std::string& fileName, std::span<const uint8_t> data)
+      : fileName_(fileName), data_(data) {
+    // What libtiff says without a file in hand goes to its handlers for the whole process,
+    // which print it; the reader's own report says enough.
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr) Unreadable(fileName_, TPictureKind::Tiff, "out of memory");
+    TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
+    // No one piece libtiff takes for a picture within the limits comes near this: a strip of
+    // 4096 x 4096 pixels of four 16-bit samples is 128 MiB. Hostile fields can ask for far more.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t{256} << 20);
+    // "m": read through the calls below, never mapped, as SDL2_image read it.
+    tiff_ = TIFFClientOpenExt(fileName_.c_str(), "rm", this, ReadProc, WriteProc, SeekProc,
+                              CloseProc, SizeProc, MapProc, UnmapProc, options);
+    TIFFOpenOptionsFree(options);
+    if (tiff_ == nullptr) Fail("it has no TIFF header libtiff can read");
+  }
+  ~TTiff() { TIFFClose(tiff_); }
+  TTiff(const TTiff&) = delete;
+  TTiff& operator=(const TTiff&) = delete;
+
+  TDeclaredSize Size() const {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height);
+    return {width, height};
+  }
+
+  // The pixels of the first directory, top-down, as SDL2_image read them (so a picture looks as
+  // it did), after its size has passed CheckPictureSize. Any error refuses the file: what
+  // libtiff cannot read would show as black.
+  TSurface Read() {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsCODECConfigured(compression) == 0) {
+      Unreadable(fileName_, TPictureKind::Tiff,
+                 "its pixels are stored in a compression that is not read (TIFF compression " +
+                     std::to_string(compression) + ")");
+    }
+    const TDeclaredSize size = Size();
+    const auto width = static_cast<uint32_t>(size.Width);
+    const auto height = static_cast<uint32_t>(size.Height);
+    // 32 bits a pixel: rows follow one another without padding, as libtiff writes them.
+    TSurface surface(SDL_CreateRGBSurfaceWithFormat(
+        0, static_cast<int>(width), static_cast<int>(height), 32, SDL_PIXELFORMAT_ABGR8888));
+    if (!surface) Unreadable(fileName_, TPictureKind::Tiff, SDL_GetError());
+    if (TIFFReadRGBAImageOriented(tiff_, width, height, static_cast<uint32_t*>(surface->pixels),
+                                  ORIENTATION_TOPLEFT, 1) == 0) {
+      Fail("libtiff could not read its pixels");
+    }
+    return surface;
+  }
+
+ private:
+  // A file that ended where libtiff needed more is cut short, whatever libtiff said of it ("Read
+  // error at scanline 4294967295" when a strip is cut); else the first error libtiff gave, or
+  // Otherwise when it gave none.
+  [[noreturn]] void Fail(const std::string& otherwise) const {
+    if (short_) Unreadable(fileName_, TPictureKind::Tiff, "the file is cut short");
+    Unreadable(fileName_, TPictureKind::Tiff, error_.empty() ? otherwise : error_);
+  }
+
+  static TTiff& Of(thandle_t handle) { return *static_cast<TTiff*>(handle); }
+
+  static int KeepError(TIFF*, void* self, const char*, const char* format, va_list arguments) {
+    std::string& error = static_cast<TTiff*>(self)->error_;
+    if (error.empty()) {
+      char message[512];
+      std::vsnprintf(message, sizeof message, format, arguments);
+      error = message;
+    }
+    return 1;  // handled: libtiff's own handler would print it
+  }
+  static int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+  static tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
+    TTiff& self = Of(handle);
+    if (size < 0) return -1;
+    const std::size_t count = std::min(static_cast<std::size_t>(size),
+                                       self.data_.size() - std::min(self.at_, self.data_.size()));
+    if (count > 0) std::memcpy(buffer, self.data_.data() + self.at_, count);
+    self.at_ += count;
+    if (count < static_cast<std::size_t>(size)) self.short_ = true;
+    return static_cast<tmsize_t>(count);
+  }
+  static tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
+  static toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+    TTiff& self = Of(handle);
+    const toff_t base = whence == SEEK_CUR ? self.at_ : whence == SEEK_END ? self.data_.size() : 0;
+    if (offset > std::numeric_limits<toff_t>::max() - base) return static_cast<toff_t>(-1);
+    self.at_ = static_cast<std::size_t>(std::min<toff_t>(base + offset, SIZE_MAX));
+    return base + offset;
+  }
+  static int CloseProc(thandle_t) { return 0; }
+  static toff_t SizeProc(thandle_t handle) { return Of(handle).data_.size(); }
+  static int MapProc(thandle_t, void**, toff_t*) { return 0; }
+  static void UnmapProc(thandle_t, void*, toff_t) {}
+
+  std::string fileName_;
+  std::span<const uint8_t> data_;
+  std::size_t at_ = 0;
+  std::string error_;
+  bool short_ = false;  // a read ran into the end of the data
+  TIFF* tiff_ = nullptr;
+};
+
+// A stream over another that notes a read the data could not fill. SDL2_image's TGA reader goes
+// on without looking, and would show what a file cut short lacks as black.
+struct TShortReadWatch {
+  SDL_RWops* Source = nullptr;
+  bool Short = false;
+
+  static TShortReadWatch& Of(SDL_RWops* stream) {
+    return *static_cast<TShortReadWatch*>(stream->hidden.unknown.data1);
+  }
+  static Sint64 Size(SDL_RWops* stream) { return SDL_RWsize(Of(stream).Source); }
+  static Sint64 Seek(SDL_RWops* stream, Sint64 offset, int whence) {
+    return SDL_RWseek(Of(stream).Source, offset, whence);
+  }
+  static size_t Read(SDL_RWops* stream, void* buffer, size_t size, size_t count) {
+    TShortReadWatch& watch = Of(stream);
+    const size_t got = SDL_RWread(watch.Source, buffer, size, count);
+    if (got < count) watch.Short = true;
+    return got;
+  }
+  static size_t Write(SDL_RWops*, const void*, size_t, size_t) { return 0; }
+  static int Close(SDL_RWops* stream) {
+    SDL_FreeRW(stream);
+    return 0;
+  }
+
+  // A stream that reads through this watch; closing it leaves the source open.
+  TStream Stream() {
+    TStream stream(SDL_AllocRW());
+    if (stream) {
+      stream->size = Size;
+      stream->seek = Seek;
+      stream->read = Read;
+      stream->write = Write;
+      stream->close = Close;
+      stream->type = SDL_RWOPS_UNKNOWN;
+      stream->hidden.unknown.data1 = this;
+    }
+    return stream;
+  }
+};
+
 }  // namespace
 
 std::string KindName(TPictureKind kind) {
@@ -273,6 +431,11 @@ std::string KindName(TPictureKind kind) {
 TPictureContent SniffPicture(std::span<const uint8_t> data, std::string_view fileName) {
   if (Begins(data, "BM")) return {TPictureKind::Bmp, ""};
   if (Begins(data, "\xFF\xD8\xFF")) return {TPictureKind::Jpeg, ""};
+  // BigTIFF, which SDL2_image does not know; libtiff reads it.
+  if (Begins(data, std::string_view("II\x2B\0", 4)) ||
+      Begins(data, std::string_view("MM\0\x2B", 4))) {
+    return {TPictureKind::Tiff, ""};
+  }
   if (data.size() <= static_cast<std::size_t>(INT_MAX)) {
     if (const TStream stream = StreamOf(data)) {
       const struct {
@@ -320,31 +483,9 @@ TDeclaredSize DeclaredSize(const std::string& fileName, TPictureKind kind,
     case TPictureKind::Tga:
       Need(fileName, kind, data, 18);
       return {Le(data, 12, 2), Le(data, 14, 2)};
-    case TPictureKind::Tiff: {
-      // The first directory, the one the reader reads: its width (256) and length (257) tags.
-      Need(fileName, kind, data, 8);
-      const bool big = data[0] == 'M';
-      const auto field = [&](std::size_t at, std::size_t bytes) {
-        return big ? Be(data, at, bytes) : Le(data, at, bytes);
-      };
-      if (field(2, 2) != 42) Unreadable(fileName, kind, "it is a BigTIFF file, which is not read");
-      const std::size_t directory = field(4, 4);
-      Need(fileName, kind, data, directory + 2);
-      const std::size_t entries = field(directory, 2);
-      int64_t width = -1;
-      int64_t height = -1;
-      for (std::size_t i = 0; i < entries; ++i) {
-        const std::size_t at = directory + 2 + 12 * i;
-        Need(fileName, kind, data, at + 12);
-        const uint32_t tag = field(at, 2);
-        const uint32_t type = field(at + 2, 2);
-        const int64_t value = type == 3 ? field(at + 8, 2) : type == 4 ? field(at + 8, 4) : -1;
-        if (tag == 256) width = value;
-        if (tag == 257) height = value;
-      }
-      if (width < 0 || height < 0) Unreadable(fileName, kind, "its header gives no size");
-      return {width, height};
-    }
+    case TPictureKind::Tiff:
+      // Its first directory, as libtiff reads it.
+      return TTiff(fileName, data).Size();
     case TPictureKind::Qoi:
       Need(fileName, kind, data, 14);
       return {Be(data, 4, 4), Be(data, 8, 4)};
@@ -380,9 +521,6 @@ TBgrPicture DecodeOtherPicture(const std::string& fileName, TPictureKind kind,
   CheckPictureSize(fileName, size.Width, size.Height);
 
   if (kind == TPictureKind::Png) return DecodePng(fileName, data);
-  // libtiff prints its complaints unless told otherwise; the reader's own report says enough.
-  TIFFSetErrorHandler(nullptr);
-  TIFFSetWarningHandler(nullptr);
   // A GIF goes to its reader cut after its first picture, so that the frames of an animation
   // are never decoded, however many there are.
   std::vector<uint8_t> firstFrame;
@@ -394,33 +532,37 @@ TBgrPicture DecodeOtherPicture(const std::string& fileName, TPictureKind kind,
   }
   const TStream stream = StreamOf(data);
   if (!stream) Unreadable(fileName, kind, SDL_GetError());
-  SDL_Surface* (*load)(SDL_RWops*) = nullptr;
+  TSurface loaded;
   switch (kind) {
     case TPictureKind::Gif:
-      load = IMG_LoadGIF_RW;
+      loaded.reset(IMG_LoadGIF_RW(stream.get()));
       break;
     case TPictureKind::WebP:
-      load = IMG_LoadWEBP_RW;
+      loaded.reset(IMG_LoadWEBP_RW(stream.get()));
       break;
-    case TPictureKind::Tga:
-      load = IMG_LoadTGA_RW;
+    case TPictureKind::Tga: {
+      TShortReadWatch watch{stream.get()};
+      const TStream watched = watch.Stream();
+      if (!watched) Unreadable(fileName, kind, SDL_GetError());
+      loaded.reset(IMG_LoadTGA_RW(watched.get()));
+      if (loaded && watch.Short) Unreadable(fileName, kind, "the file is cut short");
       break;
+    }
     case TPictureKind::Tiff:
-      load = IMG_LoadTIF_RW;
+      loaded = TTiff(fileName, data).Read();
       break;
     case TPictureKind::Qoi:
-      load = IMG_LoadQOI_RW;
+      loaded.reset(IMG_LoadQOI_RW(stream.get()));
       break;
     case TPictureKind::Pcx:
-      load = IMG_LoadPCX_RW;
+      loaded.reset(IMG_LoadPCX_RW(stream.get()));
       break;
     case TPictureKind::Pnm:
-      load = IMG_LoadPNM_RW;
+      loaded.reset(IMG_LoadPNM_RW(stream.get()));
       break;
     default:
       Unreadable(fileName, kind, "it is read elsewhere");
   }
-  const TSurface loaded(load(stream.get()));
   if (!loaded) Unreadable(fileName, kind, IMG_GetError());
   // The reader must have kept to the size its header declared and passed.
   CheckPictureSize(fileName, loaded->w, loaded->h);

@@ -1,7 +1,7 @@
 #pragma once
 // Pictures by what their bytes are: telling the kind of a picture file from its content, and
 // reading the kinds beyond the Windows bitmaps and JPEGs of PictureFile.h and JpegImage.h: PNG
-// with libpng, the others with SDL2_image.
+// with libpng, TIFF (BigTIFF too) with libtiff, the others with SDL2_image.
 //
 // Every kind is held to the limits of PictureFile.h before a pixel is allocated: its size comes
 // from its header, read here the way the kind's reader will take it, so a file of a few bytes

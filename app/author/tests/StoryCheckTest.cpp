@@ -57,6 +57,10 @@ TEST_F(StoryCheckTest, ReportsEachProblemWhereItIs) {
     return fixtures::TRgb{1, 2, 3};
   });
   const auto music = smf::Make(0, {{0, 480, 60, 100}}, 960);
+  // libtiff keeps the first of a field given twice: 16384 x 16384.
+  std::vector<fixtures::TTiffField> twiceFields = fixtures::TiffRgbFields(16, 16, 3);
+  twiceFields.insert(twiceFields.begin(), {{256, 4, 16384}, {257, 4, 16384}});
+  const auto tiffOfItsSizeTwice = fixtures::Tiff(twiceFields, {1, 2, 3});
   const std::string end = "#end\r\n// the last line\r\n";
   const TCheckCase cases[] = {
       {"a sound story",
@@ -113,6 +117,18 @@ TEST_F(StoryCheckTest, ReportsEachProblemWhereItIs) {
        "dat/story.txt:6: error: dat/noise.mid: not a Standard MIDI File\n"
        "5 errors, 1 warning\n",
        5},
+      {"TIFF pictures: of a compression libtiff cannot decode, of their size given twice, and a "
+       "BigTIFF, which is read",
+       "#image j2k.tif\r\n#image twice.tif\r\n#image big.tif\r\ntext\r\n" + end,
+       {{"j2k.tif", fixtures::Tiff(fixtures::TiffRgbFields(1, 1, 3, 34712), {1, 2, 3})},
+        {"twice.tif", tiffOfItsSizeTwice},
+        {"big.tif", fixtures::Tiff(fixtures::TiffRgbFields(1, 1, 3), {1, 2, 3}, true)}},
+       "dat/story.txt:1: error: \"dat/j2k.tif\" is not a readable TIFF picture: its pixels are "
+       "stored in a compression that is not read (TIFF compression 34712)\n"
+       "dat/story.txt:2: error: \"dat/twice.tif\": the picture is 16384 x 16384 pixels; at most "
+       "16777216 pixels in all can be shown\n"
+       "2 errors, 0 warnings\n",
+       2},
       {"music the player plays although other players refuse it, and music it refuses",
        "#midi vendor.mid\r\n#midi smpte.mid\r\n#midi four.mid\r\n#midi dense.mid\r\ntext\r\n" + end,
        {{"vendor.mid", smf::Join({smf::Header(0, 1, 480), smf::Chunk("XFIH", {1, 2, 3}),

@@ -268,7 +268,9 @@ TEST_F(PictureLoad, JpegKindsDecodeToBlueGreenRed) {
     fixtures::TJpegKind kind;
   } cases[] = {{"colour", fixtures::TJpegKind::Colour},
                {"progressive", fixtures::TJpegKind::Progressive},
-               {"Adobe CMYK", fixtures::TJpegKind::AdobeCmyk}};
+               {"Adobe CMYK", fixtures::TJpegKind::AdobeCmyk},
+               {"arithmetic coded", fixtures::TJpegKind::Arithmetic},
+               {"arithmetic progressive", fixtures::TJpegKind::ArithmeticProgressive}};
   for (const TCase& c : cases) {
     const std::string file = folder_.File("picture.jpg");
     fixtures::WriteFile(file, fixtures::EncodeJpeg(32, 16, TwoBlocks, c.kind));
@@ -382,11 +384,15 @@ TEST_F(PictureLoad, JpegOfMoreScansThanTheLimitIsRefused) {
 
 // A scan whose data is missing decodes as zeros, which show as plain grey: a file none of whose
 // scans holds data has no picture in it. A file with some data shows what it holds, and a
-// picture that is really plain grey shows as one.
+// picture that is really plain grey shows as one. Arithmetic coding may end its data at any
+// marker without a warning from libjpeg, so its empty scans are found all the same.
 TEST_F(PictureLoad, JpegWhoseScansHoldNoDataIsRefused) {
   const auto baseline = fixtures::EncodeJpeg(32, 16, TwoBlocks, fixtures::TJpegKind::Colour);
   const auto progressive =
       fixtures::EncodeJpeg(32, 16, TwoBlocks, fixtures::TJpegKind::Progressive);
+  const auto arithmetic = fixtures::EncodeJpeg(32, 16, TwoBlocks, fixtures::TJpegKind::Arithmetic);
+  const auto arithmeticProgressive =
+      fixtures::EncodeJpeg(32, 16, TwoBlocks, fixtures::TJpegKind::ArithmeticProgressive);
   const auto emptied = [](const std::vector<uint8_t>& bytes, std::size_t keep) {
     fixtures::TJpegScans parts = fixtures::SplitJpegScans(bytes);
     for (std::size_t i = keep; i < parts.Scans.size(); ++i) parts.Scans[i].Data.clear();
@@ -405,6 +411,17 @@ TEST_F(PictureLoad, JpegWhoseScansHoldNoDataIsRefused) {
       // has, so it shows nearly as it should.
       {"progressive, only its first scan holding data",
        emptied(progressive, 1),
+       true,
+       {200, 40, 90},
+       {30, 160, 250}},
+      {"arithmetic coded, its one scan empty", emptied(arithmetic, 0), false, {}, {}},
+      {"arithmetic progressive, every scan empty",
+       emptied(arithmeticProgressive, 0),
+       false,
+       {},
+       {}},
+      {"arithmetic progressive, only its first scan holding data",
+       emptied(arithmeticProgressive, 1),
        true,
        {200, 40, 90},
        {30, 160, 250}},

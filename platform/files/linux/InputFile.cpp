@@ -42,7 +42,15 @@ TInputFile::TInputFile(const std::string& nativePath, TWording wording)
     : wording_(std::move(wording)) {
   // Without O_NONBLOCK, opening a named pipe waits for a writer, for good if none comes.
   const int descriptor = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) throw EInOutError(wording_.CannotOpen + std::strerror(errno));
+  if (descriptor < 0) {
+    const int error = errno;
+    // The system's reason says little of some things that stand there: a socket cannot be
+    // opened ("No such device or address"), nor a circle of links. They are said for what they
+    // are, in the words --check uses.
+    const std::string what = DescribeNonFile(nativePath);
+    if (what.starts_with("is ")) throw EInOutError(wording_.CannotOpen + "it " + what);
+    throw EInOutError(wording_.CannotOpen + std::strerror(error));
+  }
   struct stat info {};
   if (::fstat(descriptor, &info) != 0) {
     const int error = errno;

@@ -75,6 +75,16 @@ TEST_F(InputFileTest, RefusesWhatIsNoRegularFileAndWhatHoldsMoreThanItsSize) {
   fs::create_directory(Path("folder"));
   // Opening a pipe that no writer has opened would wait for one without end.
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  // A socket cannot be opened at all; the system's reason ("No such device or address") would
+  // say nothing of what it is.
+  const std::string socketPath = "/tmp/morvi-open-" + std::to_string(::getpid()) + ".sock";
+  const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink("loop", Path("loop"));
+  fs::create_symlink("gone", Path("broken"));
   const struct {
     std::string path;
     std::string message;
@@ -83,6 +93,9 @@ TEST_F(InputFileTest, RefusesWhatIsNoRegularFileAndWhatHoldsMoreThanItsSize) {
       {Path("folder"), "open: not a file"},
       {Path("pipe"), "open: not a file"},
       {"/dev/zero", "open: not a file"},
+      {socketPath, "open: it is a socket, not a file"},
+      {Path("loop"), "open: it is a symbolic link that leads round in a circle"},
+      {Path("broken"), "open: it is a symbolic link to \"gone\", which does not exist"},
       // The system says 0 bytes and then reads on, for gigabytes in pagemap's case.
       {"/proc/self/pagemap",
        "read: it holds more than the 0 bytes its size says, like the system's files under /proc "
@@ -98,6 +111,8 @@ TEST_F(InputFileTest, RefusesWhatIsNoRegularFileAndWhatHoldsMoreThanItsSize) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << c.path;
     }
   }
+  ::close(socketFd);
+  ::unlink(socketPath.c_str());
 }
 
 TEST(BytesInWords, NamesWholeMebibytes) {

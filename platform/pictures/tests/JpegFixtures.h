@@ -15,10 +15,18 @@
 
 namespace fixtures {
 
-enum class TJpegKind { Colour, Greyscale, Progressive, AdobeCmyk };
+enum class TJpegKind {
+  Colour,
+  Greyscale,
+  Progressive,
+  AdobeCmyk,
+  Arithmetic,
+  ArithmeticProgressive
+};
 
 // Encodes at quality 100. Greyscale stores the red channel as the grey level; AdobeCmyk stores
 // the inks inverted, as Adobe's tools write them, with the Adobe marker libjpeg adds for CMYK.
+// The arithmetic kinds are colour pictures arithmetic coded instead of Huffman coded.
 inline std::vector<uint8_t> EncodeJpeg(int width, int height, const TPixelFunction& pixel,
                                        TJpegKind kind) {
   jpeg_compress_struct info{};
@@ -51,7 +59,11 @@ inline std::vector<uint8_t> EncodeJpeg(int width, int height, const TPixelFuncti
     info.comp_info[c].h_samp_factor = 1;
     info.comp_info[c].v_samp_factor = 1;
   }
-  if (kind == TJpegKind::Progressive) jpeg_simple_progression(&info);
+  info.arith_code =
+      kind == TJpegKind::Arithmetic || kind == TJpegKind::ArithmeticProgressive ? TRUE : FALSE;
+  if (kind == TJpegKind::Progressive || kind == TJpegKind::ArithmeticProgressive) {
+    jpeg_simple_progression(&info);
+  }
   jpeg_start_compress(&info, TRUE);
   std::vector<uint8_t> row(static_cast<std::size_t>(width * components));
   while (info.next_scanline < info.image_height) {

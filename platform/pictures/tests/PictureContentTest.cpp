@@ -68,11 +68,15 @@ TEST_F(PictureContent, EveryKindIsReadWithItsExactColours) {
     for (int x = 0; x < 3; ++x)
       qoi.push_back({Colours(x, y).Red, Colours(x, y).Green, Colours(x, y).Blue});
   }
+  const Bytes strip = fixtures::TiffStrip(qoi);
+  const auto tiffFields = fixtures::TiffRgbFields(3, 2, static_cast<uint32_t>(strip.size()));
   const struct {
     const char* what;
     Bytes bytes;
     TPictureKind kind;
   } cases[] = {
+      {"uncompressed TIFF", fixtures::Tiff(tiffFields, strip), TPictureKind::Tiff},
+      {"BigTIFF", fixtures::Tiff(tiffFields, strip, true), TPictureKind::Tiff},
       {"PNG", Converted("png24"), TPictureKind::Png},
       {"GIF", Converted("gif"), TPictureKind::Gif},
       {"WebP", Converted("webp", "-define webp:lossless=true"), TPictureKind::WebP},
@@ -114,6 +118,11 @@ TEST_F(PictureContent, TgaHasNoMarkAndIsKnownByItsName) {
     EXPECT_EQ(At(picture, 0, 0), (TBgr{0, 0, 255})) << topDown;
     EXPECT_EQ(At(picture, 2, 1), (TBgr{120, 80, 40})) << topDown;
   }
+  // Runs of pixels cross the ends of rows.
+  const platform::TBgrPicture runs = platform::DecodeOtherPicture(
+      "dat/runs.tga", TPictureKind::Tga, fixtures::RleTga(200, 2, {10, 20, 30}));
+  EXPECT_EQ(At(runs, 0, 0), (TBgr{30, 20, 10}));
+  EXPECT_EQ(At(runs, 199, 1), (TBgr{30, 20, 10}));
 }
 
 TEST_F(PictureContent, TransparentPartsShowOverBlack) {
@@ -152,6 +161,9 @@ TEST_F(PictureContent, HeadersBeyondTheLimitsAreRefusedBeforeDecoding) {
   pcx[9] = 0x7F;  // Xmax 32767
   pcx[10] = 0xFF;
   pcx[11] = 0x7F;
+  std::vector<fixtures::TTiffField> twiceFields = fixtures::TiffRgbFields(16, 16, 3);
+  twiceFields.insert(twiceFields.begin(), {{256, 4, 16384}, {257, 4, 16384}});
+  const Bytes twice = fixtures::Tiff(twiceFields, {1, 2, 3});
   const struct {
     const char* what;
     Bytes bytes;
@@ -172,10 +184,23 @@ TEST_F(PictureContent, HeadersBeyondTheLimitsAreRefusedBeforeDecoding) {
        "\"dat/x\": the picture is 70000 x 3" + sides},
       {"QOI", fixtures::Qoi(20000, 1, {}), TPictureKind::Qoi,
        "\"dat/x\": the picture is 20000 x 1" + sides},
+      {"TIFF", fixtures::Tiff(fixtures::TiffRgbFields(20000, 1, 3), {1, 2, 3}), TPictureKind::Tiff,
+       "\"dat/x\": the picture is 20000 x 1" + sides},
+      {"BigTIFF",
+       fixtures::Tiff({{256, 4, 20000}, {257, 4, 1}, {273, 4, 0}, {279, 4, 3}}, {1, 2, 3}, true),
+       TPictureKind::Tiff, "\"dat/x\": the picture is 20000 x 1" + sides},
+      // libtiff keeps the first of a field given twice; the size checked must be that one.
+      {"TIFF with its size fields twice", twice, TPictureKind::Tiff,
+       "\"dat/x\": the picture is 16384 x 16384" + pixels},
   };
   for (const auto& c : cases) {
     EXPECT_LT(c.bytes.size(), 200u) << c.what;
     EXPECT_EQ(platform::SniffPicture(c.bytes, "dat/x.tga").Kind, c.kind) << c.what;
+    // The size read from the header is the one refused: nothing larger reaches the reader.
+    const platform::TDeclaredSize size = platform::DeclaredSize("dat/x", c.kind, c.bytes);
+    EXPECT_EQ(Error([&] { platform::CheckPictureSize("dat/x", size.Width, size.Height); }),
+              c.message)
+        << c.what;
     EXPECT_EQ(Error([&] { platform::DecodeOtherPicture("dat/x", c.kind, c.bytes); }), c.message)
         << c.what;
   }
@@ -188,6 +213,13 @@ TEST_F(PictureContent, BrokenFilesAreRefusedWithTheReadersWords) {
   }
   const Bytes png = fixtures::ReadFile(noise);
   const Bytes gif = fixtures::Gif(1);
+  const std::vector<fixtures::TQoiPixel> pixels(6, {10, 20, 30});
+  const Bytes tga = fixtures::Tga(3, 2, pixels, false);
+  const Bytes rleTga = fixtures::RleTga(200, 2, {10, 20, 30});
+  const Bytes tiff = fixtures::Tiff(fixtures::TiffRgbFields(3, 2, 18), fixtures::TiffStrip(pixels));
+  // JPEG 2000 inside TIFF, which libtiff has no decoder for.
+  const Bytes jpeg2000Tiff =
+      fixtures::Tiff(fixtures::TiffRgbFields(3, 2, 18, 34712), fixtures::TiffStrip(pixels));
   const struct {
     const char* what;
     Bytes bytes;
@@ -210,6 +242,15 @@ TEST_F(PictureContent, BrokenFilesAreRefusedWithTheReadersWords) {
       // Found by fuzzing: a run-length coded TGA of no width.
       {"a TGA of no pixels", fixtures::Tga(0, 4, {}, false), TPictureKind::Tga,
        "\"dat/x\" is not a readable TGA picture: it holds no pixels (0 x 4)"},
+      {"a TGA cut short", Bytes(tga.begin(), tga.end() - 4), TPictureKind::Tga,
+       "\"dat/x\" is not a readable TGA picture: the file is cut short"},
+      {"a run-length TGA cut short", Bytes(rleTga.begin(), rleTga.end() - 4), TPictureKind::Tga,
+       "\"dat/x\" is not a readable TGA picture: the file is cut short"},
+      {"a TIFF cut short", Bytes(tiff.begin(), tiff.end() - 4), TPictureKind::Tiff,
+       "\"dat/x\" is not a readable TIFF picture: the file is cut short"},
+      {"a TIFF of a compression libtiff cannot decode", jpeg2000Tiff, TPictureKind::Tiff,
+       "\"dat/x\" is not a readable TIFF picture: its pixels are stored in a compression that is "
+       "not read (TIFF compression 34712)"},
   };
   for (const auto& c : cases) {
     const std::string message =
