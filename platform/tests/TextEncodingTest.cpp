@@ -238,6 +238,77 @@ TEST(TextEncoding, LinesBecomeTheirShiftJisBytesWithOneMarkPerCharacterThatHasNo
   }
 }
 
+std::string Times(const std::string& piece, std::size_t times) {
+  std::string all;
+  all.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) all += piece;
+  return all;
+}
+
+// Long lines convert as their parts do: the converter works through a line in pieces, so a
+// piece repeated puts characters, broken forms and surrogate pairs across every boundary, and a
+// long run that converts holds a mark at its start, in its middle or at its end.
+TEST(TextEncoding, LongLinesConvertAsTheirPartsDo) {
+  constexpr std::size_t n = 40'000;
+  const std::string mark(1, platform::kNoShiftJisMark);
+  const std::string a = Sjis("あ");
+  const std::string moon = Sjis("月");
+  const struct {
+    const char* what;
+    TTextEncoding encoding;
+    std::string line;
+    std::string shiftJis;
+    std::size_t marks;
+    std::size_t column;  // of the first mark, in characters
+    std::string bytes;   // the first mark's bytes as the line holds them
+    std::string why;     // the first mark's reason when it is no character
+  } cases[] = {
+      {"text that converts, of one to three bytes a character", TTextEncoding::Utf8,
+       Times("月の浜辺、ｱa", n), Times(Sjis("月の浜辺、ｱa"), n), 0, 0, "", ""},
+      {"nothing but characters without a form", TTextEncoding::Utf8, Times("😀", n), Times(mark, n),
+       n, 1, "😀", ""},
+      {"a form and none, by turns", TTextEncoding::Utf8, Times("あ😀", n), Times(a + mark, n), n, 2,
+       "😀", ""},
+      {"an overlong form in a piece of five bytes", TTextEncoding::Utf8, Times("xy\xE0\x80\xAF", n),
+       Times("xy" + mark, n), n, 3, "\xE0\x80\xAF", "an overlong form"},
+      {"surrogates and stray bytes", TTextEncoding::Utf8, Times("\xED\xA0\x80z\x80", n),
+       Times(mark + "z" + mark, n), 2 * n, 1, "\xED\xA0\x80",
+       "a surrogate, which UTF-8 may not hold"},
+      {"a mark at the start", TTextEncoding::Utf8, "é" + Times("あ", n), mark + Times(a, n), 1, 1,
+       "é", ""},
+      {"a mark in the middle", TTextEncoding::Utf8, Times("あ", n) + "é" + Times("あ", n),
+       Times(a, n) + mark + Times(a, n), 1, n + 1, "é", ""},
+      {"a mark at the end", TTextEncoding::Utf8, Times("あ", n) + "😀", Times(a, n) + mark, 1, n + 1,
+       "😀", ""},
+      {"a character cut short at the end", TTextEncoding::Utf8, Times("あ", n) + "\xE3\x81",
+       Times(a, n) + mark, 1, n + 1, "\xE3\x81", "a character cut short"},
+      {"UTF-16 of nothing but Hangul", TTextEncoding::Utf16Le, Times(Utf16(u"가", false), n),
+       Times(mark, n), n, 1, Utf16(u"가", false), ""},
+      {"UTF-16 surrogate pairs between letters", TTextEncoding::Utf16Be,
+       Times(Utf16(u"a\U0001F600", true), n), Times("a" + mark, n), n, 2,
+       Utf16(u"\U0001F600", true), ""},
+      {"UTF-16 lone high surrogates", TTextEncoding::Utf16Le,
+       Times(Utf16(u"ab", false) + "\x00\xD8"s, n), Times("ab" + mark, n), n, 3, "\x00\xD8"s,
+       "an unpaired surrogate"},
+      {"UTF-16 lone low surrogates", TTextEncoding::Utf16Be,
+       Times("\xDC\x00"s + Utf16(u"月", true), n), Times(mark + moon, n), n, 1, "\xDC\x00"s,
+       "an unpaired surrogate"},
+      {"UTF-16 with a mark in the middle", TTextEncoding::Utf16Le,
+       Times(Utf16(u"月", false), n) + Utf16(u"가", false) + Times(Utf16(u"月", false), n),
+       Times(moon, n) + mark + Times(moon, n), 1, n + 1, Utf16(u"가", false), ""},
+      {"UTF-16 of an odd byte count", TTextEncoding::Utf16Le, Times(Utf16(u"月", false), n) + "c",
+       Times(moon, n) + mark, 1, n + 1, "c", "half a UTF-16 character at the end of the file"},
+  };
+  for (const auto& c : cases) {
+    const TConverted converted = Convert(c.encoding, c.line);
+    EXPECT_TRUE(converted.text == c.shiftJis) << c.what;  // not printed: a megabyte or so
+    EXPECT_EQ(converted.marks.Count, c.marks) << c.what;
+    EXPECT_EQ(converted.marks.Column, c.column) << c.what;
+    EXPECT_EQ(converted.marks.Bytes, c.bytes) << c.what;
+    EXPECT_EQ(converted.marks.Why, c.why) << c.what;
+  }
+}
+
 TEST(TextEncoding, MarksShowAsTheReplacementMarkOfUndecodableBytes) {
   // The mark is no byte of code page 932: drawing and --trace turn it into U+FFFD, as they do
   // with the broken bytes of a Shift-JIS story.
