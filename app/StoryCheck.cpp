@@ -241,19 +241,22 @@ class TChecker {
   void CheckEncoding() {
     const platform::TEncodingFound& found = unit_.Encoding;
     const std::string name = platform::EncodingName(found);
-    switch (found.Encoding) {
-      case platform::TTextEncoding::ShiftJis:
-        break;
-      case platform::TTextEncoding::Utf8:
-        Note(0, "the story is written in " + name +
-                    "; it is read converted to Shift-JIS (code page 932), line by line");
-        break;
-      case platform::TTextEncoding::Utf16Le:
-      case platform::TTextEncoding::Utf16Be:
-        Warn(0, "the story is written in " + name +
-                    "; morvi reads it, but players before it and most text tools (grep, diff) "
-                    "do not: save it as UTF-8");
-        break;
+    if (found.Seems != platform::TSeemingEncoding::None) {
+      // In place of the note on the encoding it is read in, which is not its own.
+      const bool utf32 = found.Seems == platform::TSeemingEncoding::Utf32Le ||
+                         found.Seems == platform::TSeemingEncoding::Utf32Be;
+      Warn(0, "the story seems to be written in " + platform::SeemingEncodingName(found) +
+                  ", which morvi " +
+                  (utf32 ? "does not read" : "reads only with a byte-order mark") +
+                  "; it is read as " + name + " and shows garbled: save it as UTF-8" +
+                  (utf32 ? "" : ", or as UTF-16 with a byte-order mark"));
+    } else if (found.Encoding == platform::TTextEncoding::Utf8) {
+      Note(0, "the story is written in " + name +
+                  "; it is read converted to Shift-JIS (code page 932), line by line");
+    } else if (found.Encoding != platform::TTextEncoding::ShiftJis) {
+      Warn(0, "the story is written in " + name +
+                  "; morvi reads it, but players before it and most text tools (grep, diff) "
+                  "do not: save it as UTF-8");
     }
     if (found.AlsoUtf8) {
       Note(0,

@@ -523,6 +523,16 @@ TEST_F(StoryCheckTest, NamesTheEncodingAndWhatCannotBeShown) {
     }
     return bytes;
   };
+  // ASCII Text in units of Width bytes, without a byte-order mark.
+  const auto wide = [](const std::string& text, std::size_t width, bool bigEndian) {
+    std::string bytes;
+    for (const char c : text) {
+      std::string unit(width, '\0');
+      unit[bigEndian ? width - 1 : 0] = c;
+      bytes += unit;
+    }
+    return bytes;
+  };
   const struct {
     const char* what;
     std::string story;
@@ -550,6 +560,30 @@ TEST_F(StoryCheckTest, NamesTheEncodingAndWhatCannotBeShown) {
        "dat/story.txt:4: warning: this line is never reached: no path through the story leads "
        "here\n"
        "0 errors, 3 warnings\n"},
+      // Played as they always were; the checker says what they seem to be instead.
+      {"UTF-16 without a byte-order mark", wide(end, 2, false),
+       "dat/story.txt: warning: the story seems to be written in UTF-16 little-endian without a "
+       "byte-order mark, which morvi reads only with a byte-order mark; it is read as Shift-JIS "
+       "(code page 932) and shows garbled: save it as UTF-8, or as UTF-16 with a byte-order "
+       "mark\n"
+       "dat/story.txt:3: warning: the file's last line is never shown: reading it ends the story "
+       "(add #end after it)\n"
+       "0 errors, 2 warnings\n"},
+      {"UTF-32 with a byte-order mark, which begins with UTF-16's",
+       std::string("\xFF\xFE\0\0", 4) + wide(end, 4, false),
+       "dat/story.txt: warning: the story seems to be written in UTF-32 little-endian with a "
+       "byte-order mark, which morvi does not read; it is read as UTF-16 little-endian and shows "
+       "garbled: save it as UTF-8\n"
+       "dat/story.txt:3: warning: the file's last line is never shown: reading it ends the story "
+       "(add #end after it)\n"
+       "0 errors, 2 warnings\n"},
+      {"UTF-32 without a byte-order mark", wide(end, 4, true),
+       "dat/story.txt: warning: the story seems to be written in UTF-32 big-endian without a "
+       "byte-order mark, which morvi does not read; it is read as Shift-JIS (code page 932) and "
+       "shows garbled: save it as UTF-8\n"
+       "dat/story.txt:2: warning: the file's last line is never shown: reading it ends the story "
+       "(add #end after it)\n"
+       "0 errors, 2 warnings\n"},
       {"valid both ways", "caf\xC3\xA9\r\n" + end,
        "dat/story.txt: note: the story is valid both as Shift-JIS and as UTF-8, and is read as "
        "Shift-JIS; if it was written as UTF-8, save it with a byte-order mark\n"

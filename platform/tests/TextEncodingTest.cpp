@@ -40,6 +40,17 @@ std::string Utf16(const std::u16string& text, bool bigEndian) {
   return bytes;
 }
 
+// UTF-32 bytes of Text.
+std::string Utf32(const std::u32string& text, bool bigEndian) {
+  std::string bytes;
+  for (const char32_t c : text) {
+    for (int i = 0; i < 4; ++i) {
+      bytes += static_cast<char>(c >> (bigEndian ? 24 - 8 * i : 8 * i) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
 TEST(TextEncoding, TheRuleDecidesByMarkOrByValidity) {
   const std::string utf8 = "月の浜辺\r\n夕日が、海の向こうへ\r\n";
   const struct {
@@ -141,6 +152,66 @@ TEST(TextEncoding, NoShiftJisStoryIsTakenForUtf8) {
   }
 }
 
+// UTF-16 without a byte-order mark and UTF-32 are read by the rule as ever (as Shift-JIS, or
+// as UTF-16 after the mark FF FE that begins UTF-32's little-endian one); what they seem to be
+// is found besides, for a checker to say.
+TEST(TextEncoding, WideTextTheRuleDoesNotReadIsFoundForWhatItSeems) {
+  using platform::TSeemingEncoding;
+  const std::u16string story16 = u"#image a.bmp\r\n月の浜辺\r\n#end\r\n";
+  const std::u32string story32 = U"#image a.bmp\r\n月の浜辺😀\r\n#end\r\n";
+  // A NUL right after the line end of an ASCII line of 64 characters: in UTF-16 little-endian
+  // that is an LF, and the rest pairs up as valid characters, but few of them ASCII.
+  const std::string asciiWithANul =
+      std::string(64, 'x') + "\n" + std::string(1, '\0') + std::string(199, 'y') + "\n";
+  const struct {
+    const char* what;
+    std::string file;
+    TTextEncoding encoding;  // as read, the same as before
+    bool mark;
+    TSeemingEncoding seems;
+    bool seemsMarked;
+  } cases[] = {
+      {"UTF-16 LE without a mark", Utf16(story16, false), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::Utf16Le, false},
+      {"UTF-16 BE without a mark", Utf16(story16, true), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::Utf16Be, false},
+      // U+3000 and U+4E00 read the other way round are the ASCII '0' and 'N'.
+      {"Japanese UTF-16 with ideographic spaces", Utf16(u"　一人で\n　浜辺へ\n#end\n", false),
+       TTextEncoding::ShiftJis, false, TSeemingEncoding::Utf16Le, false},
+      {"UTF-32 LE with a mark", "\xFF\xFE\0\0"s + Utf32(story32, false), TTextEncoding::Utf16Le,
+       true, TSeemingEncoding::Utf32Le, true},
+      {"UTF-32 BE with a mark", "\0\0\xFE\xFF"s + Utf32(story32, true), TTextEncoding::ShiftJis,
+       false, TSeemingEncoding::Utf32Be, true},
+      {"a UTF-32 mark and nothing else", "\xFF\xFE\0\0"s, TTextEncoding::Utf16Le, true,
+       TSeemingEncoding::Utf32Le, true},
+      {"UTF-32 LE without a mark", Utf32(story32, false), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::Utf32Le, false},
+      {"UTF-32 BE without a mark", Utf32(story32, true), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::Utf32Be, false},
+      // What is read in its own encoding, or cannot be told, seems to be nothing else.
+      {"UTF-16 with its mark", "\xFF\xFE" + Utf16(story16, false), TTextEncoding::Utf16Le, true,
+       TSeemingEncoding::None, false},
+      {"Shift-JIS", Sjis("月の浜辺\r\n#end\r\n"), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::None, false},
+      {"UTF-8", "月の浜辺\r\n#end\r\n", TTextEncoding::Utf8, false, TSeemingEncoding::None, false},
+      {"ASCII with a NUL after a line end", asciiWithANul, TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::None, false},
+      {"UTF-16 without a line end", Utf16(u"月の浜辺", false), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::None, false},
+      {"UTF-16 with a NUL character first", "\xFF\xFE\0\0"s + Utf16(u"月\r\n", false),
+       TTextEncoding::Utf16Le, true, TSeemingEncoding::None, false},
+      {"UTF-32 mark before a number beyond U+10FFFF", "\xFF\xFE\0\0\0\0\x11\0"s,
+       TTextEncoding::Utf16Le, true, TSeemingEncoding::None, false},
+  };
+  for (const auto& c : cases) {
+    const TEncodingFound found = Detect(c.file);
+    EXPECT_EQ(found.Encoding, c.encoding) << c.what;
+    EXPECT_EQ(found.ByteOrderMark, c.mark) << c.what;
+    EXPECT_EQ(found.Seems, c.seems) << c.what;
+    EXPECT_EQ(found.SeemsMarked, c.seemsMarked) << c.what;
+  }
+}
+
 TEST(TextEncoding, AFileValidBothWaysIsShiftJisAndSaysSo) {
   // "café" in UTF-8 pairs up as the half-width katakana ﾃｩ in Shift-JIS; "日本" as two kanji
   // and two half-width katakana. Both stay Shift-JIS, as they play today; a checker can tell.
@@ -169,6 +240,11 @@ TEST(TextEncoding, EncodingsAreNamedForMessages) {
   EXPECT_EQ(platform::EncodingName(Detect("\xFF\xFE")), "UTF-16 little-endian");
   EXPECT_EQ(platform::EncodingName(Detect("\xFE\xFF")), "UTF-16 big-endian");
   EXPECT_EQ(platform::EncodingName(Detect("abc")), "Shift-JIS (code page 932)");
+  EXPECT_EQ(platform::SeemingEncodingName(Detect("abc")), "");
+  EXPECT_EQ(platform::SeemingEncodingName(Detect(Utf16(u"a\n", true))),
+            "UTF-16 big-endian without a byte-order mark");
+  EXPECT_EQ(platform::SeemingEncodingName(Detect("\xFF\xFE\0\0a\0\0\0"s)),
+            "UTF-32 little-endian with a byte-order mark");
 }
 
 struct TConverted {
