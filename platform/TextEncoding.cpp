@@ -151,11 +151,10 @@ std::optional<TWideText> ReadWide(std::span<const uint8_t> text, std::size_t wid
   if (text.size() % width != 0) return std::nullopt;
   TWideText wide;
   for (std::size_t at = 0; at < text.size();) {
-    TStep step{4, Unit32(text, at, bigEndian), nullptr};
-    if (width == 2) {
-      step = Utf16At(text, at, bigEndian);
-    } else if (step.Character > 0x10FFFF ||
-               (step.Character >= 0xD800 && step.Character <= 0xDFFF)) {
+    const TStep step =
+        width == 2 ? Utf16At(text, at, bigEndian) : TStep{4, Unit32(text, at, bigEndian), nullptr};
+    if (width == 4 &&
+        (step.Character > 0x10FFFF || (step.Character >= 0xD800 && step.Character <= 0xDFFF))) {
       return std::nullopt;
     }
     if (step.Why != nullptr || step.Character == 0) return std::nullopt;
