@@ -63,6 +63,18 @@ std::vector<char32_t> CodePoints(const std::string& utf8) {
   return points;
 }
 
+// Character as UTF-8, as reports show it whatever the story's encoding.
+std::string Utf8Of(char32_t character) {
+  if (character < 0x80) return std::string(1, static_cast<char>(character));
+  constexpr unsigned kLead[] = {0, 0xC0, 0xE0, 0xF0};
+  const int more = character < 0x800 ? 1 : character < 0x10000 ? 2 : 3;
+  std::string utf8(1, static_cast<char>(kLead[more] | character >> (6 * more)));
+  for (int k = more - 1; k >= 0; --k) {
+    utf8 += static_cast<char>(0x80 | (character >> (6 * k) & 0x3F));
+  }
+  return utf8;
+}
+
 std::string Hex(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, value);
@@ -273,8 +285,8 @@ class TChecker {
     for (const auto& [line, marks] : unit_.Marks) {
       std::string text;
       if (marks.Character != 0) {
-        text = "U+" + Hex(static_cast<unsigned>(marks.Character), 4) + " (" + marks.Bytes +
-               ") in column " + std::to_string(marks.Column) +
+        text = "U+" + Hex(static_cast<unsigned>(marks.Character), 4) + " (" +
+               Utf8Of(marks.Character) + ") in column " + std::to_string(marks.Column) +
                " has no Shift-JIS form; it shows as a replacement mark";
       } else {
         std::string bytes;

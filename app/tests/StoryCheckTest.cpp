@@ -515,6 +515,7 @@ TEST_F(StoryCheckTest, WarnsOfWhatWouldReachTheReaderUnmeant) {
 // The encoding a story was found in is named; what of it cannot be shown is said by line.
 TEST_F(StoryCheckTest, NamesTheEncodingAndWhatCannotBeShown) {
   const std::string end = "#end\r\n// the last line\r\n";
+  const std::u16string end16 = u"#end\r\n// the last line\r\n";
   const auto utf16 = [](const std::u16string& text) {
     std::string bytes = "\xFF\xFE";
     for (const char16_t unit : text) {
@@ -560,6 +561,13 @@ TEST_F(StoryCheckTest, NamesTheEncodingAndWhatCannotBeShown) {
        "dat/story.txt:4: warning: this line is never reached: no path through the story leads "
        "here\n"
        "0 errors, 3 warnings\n"},
+      // The character is named as it is, not as the bytes UTF-16 writes it with.
+      {"UTF-16 with characters that have no Shift-JIS form", utf16(u"가 \U0001F600\r\n" + end16),
+       "dat/story.txt: warning: the story is written in UTF-16 little-endian; morvi reads it, but "
+       "players before it and most text tools (grep, diff) do not: save it as UTF-8\n"
+       "dat/story.txt:1: warning: U+AC00 (가) in column 1 has no Shift-JIS form; it shows as a "
+       "replacement mark; so do 1 more on this line\n"
+       "0 errors, 2 warnings\n"},
       // Played as they always were; the checker says what they seem to be instead.
       {"UTF-16 without a byte-order mark", wide(end, 2, false),
        "dat/story.txt: warning: the story seems to be written in UTF-16 little-endian without a "
