@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/common/Printable.h"
+
 namespace {
 
 // A whole decimal number within Low..High, or nothing.
@@ -14,6 +16,12 @@ std::optional<int64_t> Number(const std::string& text, int64_t low, int64_t high
     return std::nullopt;
   }
   return value;
+}
+
+// What the user typed, in quotes, escaped as every report escapes text it did not write: an ESC
+// in an argument must not reach the terminal.
+std::string Quoted(const std::string& text) {
+  return "'" + platform::Printable(text) + "'";
 }
 
 }  // namespace
@@ -38,7 +46,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-      if (haveFolder) throw EUsageError("more than one folder given: '" + argument + "'");
+      if (haveFolder) throw EUsageError("more than one folder given: " + Quoted(argument));
       line.Folder = argument;
       haveFolder = true;
       continue;
@@ -84,7 +92,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
           text == "auto" ? std::optional<int64_t>(kAutoScale) : Number(text, MinScale, MaxScale);
       if (!scale) {
         throw EUsageError("'--scale' needs a whole number from " + std::to_string(MinScale) +
-                          " to " + std::to_string(MaxScale) + ", not '" + text + "'");
+                          " to " + std::to_string(MaxScale) + ", not " + Quoted(text));
       }
       line.Scale = static_cast<int>(*scale);
       scaleGiven = true;
@@ -105,8 +113,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (!pause || !perCharacter) {
         throw EUsageError(
             "'--auto-delay' needs milliseconds, as in 1500 or 1500,80 (the pause, "
-            "and what each character adds), not '" +
-            text + "'");
+            "and what each character adds), not " +
+            Quoted(text));
       }
       line.AutoDelayMs = static_cast<int32_t>(*pause);
       line.AutoPerCharacterMs = static_cast<int32_t>(*perCharacter);
@@ -121,8 +129,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       } else {
         throw EUsageError(
             "'--from' needs a line number of 1 or more, or a label such as @start, "
-            "not '" +
-            text + "'");
+            "not " +
+            Quoted(text));
       }
       line.From = place;
     } else if (name == "--watch") {
@@ -132,11 +140,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       const std::string text = takeValue();
       const auto steps = Number(text, 0, INT64_MAX);
       if (!steps)
-        throw EUsageError("'--steps' needs a whole number of 0 or more, not '" + text + "'");
+        throw EUsageError("'--steps' needs a whole number of 0 or more, not " + Quoted(text));
       line.Steps = *steps;
       stepsGiven = true;
     } else {
-      throw EUsageError("unknown option '" + argument + "'");
+      throw EUsageError("unknown option " + Quoted(argument));
     }
   }
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/StoryFolder.h"
+#include "platform/common/Printable.h"
 #include "platform/files/Paths.h"
 #include "platform/files/ProgramFile.h"
 #include "platform/files/Utf8Path.h"
@@ -42,9 +43,9 @@ std::optional<fs::path> DemoInsteadOfNoStory(std::ostream& err) {
 #endif
   const auto demo = FindDemoStory(platform::ProgramFile(), buildTree, sourceDemo);
   if (demo) {
-    err << "morvi: no story in " << platform::Utf8FromPath(here)
-        << " (it has no dat/story.txt); playing the demo story in " << platform::Utf8FromPath(*demo)
-        << '\n';
+    err << "morvi: no story in " << platform::Printable(platform::Utf8FromPath(here))
+        << " (it has no dat/story.txt); playing the demo story in "
+        << platform::Printable(platform::Utf8FromPath(*demo)) << '\n';
   }
   return demo;
 }

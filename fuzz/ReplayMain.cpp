@@ -30,7 +30,10 @@ void RunFile(const std::filesystem::path& file) {
     std::exit(2);
   }
   std::fprintf(stderr, "running %s (%zu bytes)\n", file.string().c_str(), bytes.size());
-  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  // A copy of exactly its size, as libFuzzer passes an input, so that a read past its end is
+  // seen by the sanitizers (the vector read above may have room to spare).
+  const std::vector<uint8_t> input(bytes.begin(), bytes.end());
+  LLVMFuzzerTestOneInput(input.data(), input.size());
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const long peakMb = usage.ru_maxrss / 1024;

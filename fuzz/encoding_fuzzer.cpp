@@ -4,7 +4,9 @@
 // - a file that is valid Shift-JIS (and has no byte-order mark) is read as anything else;
 // - a file read as Shift-JIS comes in other than byte for byte as the plain reader gives it;
 // - a converted line holds anything but characters of code page 932 and marks, more marks than
-//   the file's line has bytes, or a count of marks that disagrees with the line.
+//   the file's line has bytes, or a count of marks that disagrees with the line;
+// - a file said to seem UTF-16 or UTF-32 that holds no NUL byte, is not of whole units, or is
+//   said to have a mark it does not begin with (or UTF-16's mark, with which it is read as such).
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(found.ByteOrderMark == hasMark);
   if (!hasMark && IsValidCp932(bytes)) {
     FUZZ_CHECK(found.Encoding == platform::TTextEncoding::ShiftJis);
+  }
+  using platform::TSeemingEncoding;
+  if (found.Seems != TSeemingEncoding::None) {
+    const bool utf32 =
+        found.Seems == TSeemingEncoding::Utf32Le || found.Seems == TSeemingEncoding::Utf32Be;
+    FUZZ_CHECK(bytes.find('\0') != std::string::npos);
+    FUZZ_CHECK(size % (utf32 ? 4 : 2) == 0);
+    if (found.SeemsMarked) {
+      FUZZ_CHECK(bytes.starts_with(found.Seems == TSeemingEncoding::Utf32Le
+                                       ? std::string("\xFF\xFE\0\0", 4)
+                                       : std::string("\0\0\xFE\xFF", 4)));
+    } else {
+      FUZZ_CHECK(!hasMark);
+    }
   }
 
   const std::string path = fuzz::TScratchFolder::Write("story.txt", data, size);

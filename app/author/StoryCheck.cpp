@@ -58,6 +58,18 @@ std::vector<char32_t> CodePoints(const std::string& utf8) {
   return points;
 }
 
+// Character as UTF-8, as reports show it whatever the story's encoding.
+std::string Utf8Of(char32_t character) {
+  if (character < 0x80) return std::string(1, static_cast<char>(character));
+  constexpr unsigned kLead[] = {0, 0xC0, 0xE0, 0xF0};
+  const int more = character < 0x800 ? 1 : character < 0x10000 ? 2 : 3;
+  std::string utf8(1, static_cast<char>(kLead[more] | character >> (6 * more)));
+  for (int k = more - 1; k >= 0; --k) {
+    utf8 += static_cast<char>(0x80 | (character >> (6 * k) & 0x3F));
+  }
+  return utf8;
+}
+
 std::string Hex(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, value);
@@ -236,19 +248,22 @@ class TChecker {
   void CheckEncoding() {
     const platform::TEncodingFound& found = unit_.Encoding;
     const std::string name = platform::EncodingName(found);
-    switch (found.Encoding) {
-      case platform::TTextEncoding::ShiftJis:
-        break;
-      case platform::TTextEncoding::Utf8:
-        Note(0, "the story is written in " + name +
-                    "; it is read converted to Shift-JIS (code page 932), line by line");
-        break;
-      case platform::TTextEncoding::Utf16Le:
-      case platform::TTextEncoding::Utf16Be:
-        Warn(0, "the story is written in " + name +
-                    "; morvi reads it, but players before it and most text tools (grep, diff) "
-                    "do not: save it as UTF-8");
-        break;
+    if (found.Seems != platform::TSeemingEncoding::None) {
+      // In place of the note on the encoding it is read in, which is not its own.
+      const bool utf32 = found.Seems == platform::TSeemingEncoding::Utf32Le ||
+                         found.Seems == platform::TSeemingEncoding::Utf32Be;
+      Warn(0, "the story seems to be written in " + platform::SeemingEncodingName(found) +
+                  ", which morvi " +
+                  (utf32 ? "does not read" : "reads only with a byte-order mark") +
+                  "; it is read as " + name + " and shows garbled: save it as UTF-8" +
+                  (utf32 ? "" : ", or as UTF-16 with a byte-order mark"));
+    } else if (found.Encoding == platform::TTextEncoding::Utf8) {
+      Note(0, "the story is written in " + name +
+                  "; it is read converted to Shift-JIS (code page 932), line by line");
+    } else if (found.Encoding != platform::TTextEncoding::ShiftJis) {
+      Warn(0, "the story is written in " + name +
+                  "; morvi reads it, but players before it and most text tools (grep, diff) "
+                  "do not: save it as UTF-8");
     }
     if (found.AlsoUtf8) {
       Note(0,
@@ -265,8 +280,8 @@ class TChecker {
     for (const auto& [line, marks] : unit_.Marks) {
       std::string text;
       if (marks.Character != 0) {
-        text = "U+" + Hex(static_cast<unsigned>(marks.Character), 4) + " (" + marks.Bytes +
-               ") in column " + std::to_string(marks.Column) +
+        text = "U+" + Hex(static_cast<unsigned>(marks.Character), 4) + " (" +
+               Utf8Of(marks.Character) + ") in column " + std::to_string(marks.Column) +
                " has no Shift-JIS form; it shows as a replacement mark";
       } else {
         std::string bytes;

@@ -80,6 +80,40 @@ TEST(CommandLineTest, RefusesWhatMakesNoSense) {
   }
 }
 
+// What was typed comes back escaped in the messages, as story text does in every report: an ESC
+// sequence in an argument would retitle the terminal or clear it. Printable text, Japanese
+// included, stays as typed.
+TEST(CommandLineTest, EscapesWhatWasTypedInItsMessages) {
+  struct TCase {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const TCase cases[] = {
+      {{"--\x1b[2Jfast"}, "unknown option '--\\x1b[2Jfast'"},
+      {{"-\x07"}, "unknown option '-\\x07'"},
+      {{"a", "b\x1b]2;owned\x07"}, "more than one folder given: 'b\\x1b]2;owned\\x07'"},
+      {{"a", "物語\x7f"}, "more than one folder given: '物語\\x7f'"},
+      {{"--scale", "\x1b]0;owned\x07"},
+       "'--scale' needs a whole number from 1 to 8, not '\\x1b]0;owned\\x07'"},
+      {{"--auto-delay=1500,\x9b"},
+       "'--auto-delay' needs milliseconds, as in 1500 or 1500,80 (the pause, and what each "
+       "character adds), not '1500,\\x9b'"},
+      {{"--from", "1\n2"},
+       "'--from' needs a line number of 1 or more, or a label such as @start, not '1\\x0a2'"},
+      {{"--walk", "--steps", "\xC2\x9B"},
+       "'--steps' needs a whole number of 0 or more, not '\\u009b'"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    try {
+      ParseCommandLine(c.arguments);
+      ADD_FAILURE() << "accepted";
+    } catch (const EUsageError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
 // The author's options: where to start, and whether to watch the files.
 TEST(CommandLineTest, TakesTheAuthorsOptions) {
   const TCommandLine play = ParseCommandLine({"--from", "300", "--watch", "story"});

@@ -1,6 +1,7 @@
 #include "platform/text/TextEncoding.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/text/EncodingSteps.h"
 
@@ -14,6 +15,13 @@ constexpr uint8_t kCtrlZ = 0x1A;
 char32_t Unit16(std::span<const uint8_t> text, std::size_t at, bool bigEndian) {
   return bigEndian ? char32_t{text[at]} << 8 | text[at + 1]
                    : char32_t{text[at + 1]} << 8 | text[at];
+}
+
+char32_t Unit32(std::span<const uint8_t> text, std::size_t at, bool bigEndian) {
+  return bigEndian ? char32_t{text[at]} << 24 | char32_t{text[at + 1]} << 16 |
+                         char32_t{text[at + 2]} << 8 | text[at + 3]
+                   : char32_t{text[at + 3]} << 24 | char32_t{text[at + 2]} << 16 |
+                         char32_t{text[at + 1]} << 8 | text[at];
 }
 
 // Where the story in a file of one-byte line ends stops: at a Ctrl-Z that begins a line.
@@ -40,7 +48,10 @@ TStep Utf16At(std::span<const uint8_t> text, std::size_t at, bool bigEndian) {
   return {2, 0, "an unpaired surrogate"};
 }
 
-TEncodingFound DetectTextEncoding(std::span<const uint8_t> file) {
+namespace {
+
+// The encoding by the rule of TextEncoding.h.
+TEncodingFound ReadByTheRule(std::span<const uint8_t> file) {
   TEncodingFound found;
   const auto begins = [&](std::initializer_list<uint8_t> mark) {
     return file.size() >= mark.size() && std::equal(mark.begin(), mark.end(), file.begin());
@@ -102,9 +113,111 @@ TEncodingFound DetectTextEncoding(std::span<const uint8_t> file) {
   return found;
 }
 
+// Text of UTF-16 or UTF-32 (Width 2 or 4 bytes a unit): how many characters it holds, how many
+// of them are ASCII, and whether one is LF.
+struct TWideText {
+  std::size_t Characters = 0;
+  std::size_t Ascii = 0;
+  bool Lf = false;
+};
+
+// Text read as UTF-16 or UTF-32; nothing when it is no valid text of that encoding throughout,
+// or holds a NUL character.
+std::optional<TWideText> ReadWide(std::span<const uint8_t> text, std::size_t width,
+                                  bool bigEndian) {
+  if (text.size() % width != 0) return std::nullopt;
+  TWideText wide;
+  for (std::size_t at = 0; at < text.size();) {
+    const TStep step =
+        width == 2 ? Utf16At(text, at, bigEndian) : TStep{4, Unit32(text, at, bigEndian), nullptr};
+    if (width == 4 &&
+        (step.Character > 0x10FFFF || (step.Character >= 0xD800 && step.Character <= 0xDFFF))) {
+      return std::nullopt;
+    }
+    if (step.Why != nullptr || step.Character == 0) return std::nullopt;
+    ++wide.Characters;
+    wide.Ascii += step.Character < 0x80 ? 1 : 0;
+    wide.Lf = wide.Lf || step.Character == '\n';
+    at += step.Length;
+  }
+  return wide;
+}
+
+// Of the two byte orders of unmarked UTF-16 or UTF-32, the one the file seems to be in: text
+// with line ends, at least one character in 32 ASCII, and more of them ASCII than in the other.
+TSeemingEncoding UnmarkedWide(std::span<const uint8_t> file, std::size_t width,
+                              TSeemingEncoding little, TSeemingEncoding big) {
+  const auto ascii = [&](bool bigEndian) -> std::ptrdiff_t {
+    const std::optional<TWideText> text = ReadWide(file, width, bigEndian);
+    if (!text || !text->Lf || text->Ascii * 32 < text->Characters) return -1;
+    return static_cast<std::ptrdiff_t>(text->Ascii);
+  };
+  const std::ptrdiff_t le = ascii(false);
+  const std::ptrdiff_t be = ascii(true);
+  return le > be ? little : be > le ? big : TSeemingEncoding::None;
+}
+
+// What a file the rule has read seems to be instead (TextEncoding.h).
+void FindWhatItSeems(std::span<const uint8_t> file, TEncodingFound& found) {
+  // UTF-16 and UTF-32 write ASCII, and so LF, with NUL bytes; a story in Shift-JIS or UTF-8
+  // holds none.
+  if (std::find(file.begin(), file.end(), uint8_t{0}) == file.end()) return;
+  const auto begins = [&](std::initializer_list<uint8_t> mark) {
+    return file.size() >= mark.size() && std::equal(mark.begin(), mark.end(), file.begin());
+  };
+  const auto marked32 = [&](TSeemingEncoding seems, bool bigEndian) {
+    if (!ReadWide(file.subspan(4), 4, bigEndian)) return;
+    found.Seems = seems;
+    found.SeemsMarked = true;
+  };
+  if (found.ByteOrderMark) {
+    if (found.Encoding == TTextEncoding::Utf16Le && begins({0xFF, 0xFE, 0x00, 0x00})) {
+      marked32(TSeemingEncoding::Utf32Le, false);
+    }
+    return;
+  }
+  if (begins({0x00, 0x00, 0xFE, 0xFF})) {
+    marked32(TSeemingEncoding::Utf32Be, true);
+    return;
+  }
+  found.Seems = UnmarkedWide(file, 4, TSeemingEncoding::Utf32Le, TSeemingEncoding::Utf32Be);
+  if (found.Seems == TSeemingEncoding::None) {
+    found.Seems = UnmarkedWide(file, 2, TSeemingEncoding::Utf16Le, TSeemingEncoding::Utf16Be);
+  }
+}
+
+}  // namespace
+
+TEncodingFound DetectTextEncoding(std::span<const uint8_t> file) {
+  TEncodingFound found = ReadByTheRule(file);
+  FindWhatItSeems(file, found);
+  return found;
+}
+
 std::size_t ByteOrderMarkSize(const TEncodingFound& found) {
   if (!found.ByteOrderMark) return 0;
   return found.Encoding == TTextEncoding::Utf8 ? 3 : 2;
+}
+
+std::string SeemingEncodingName(const TEncodingFound& found) {
+  std::string name;
+  switch (found.Seems) {
+    case TSeemingEncoding::None:
+      return "";
+    case TSeemingEncoding::Utf16Le:
+      name = "UTF-16 little-endian";
+      break;
+    case TSeemingEncoding::Utf16Be:
+      name = "UTF-16 big-endian";
+      break;
+    case TSeemingEncoding::Utf32Le:
+      name = "UTF-32 little-endian";
+      break;
+    case TSeemingEncoding::Utf32Be:
+      name = "UTF-32 big-endian";
+      break;
+  }
+  return name + (found.SeemsMarked ? " with" : " without") + " a byte-order mark";
 }
 
 std::string EncodingName(const TEncodingFound& found) {

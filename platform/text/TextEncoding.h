@@ -13,6 +13,15 @@
 //     ASCII, say, or the rare short text whose UTF-8 bytes also pair up as Shift-JIS) is
 //     therefore Shift-JIS: a story that plays today plays the same.
 // Only the part of the file the story reads counts: a Ctrl-Z at the start of a line ends it.
+//
+// Besides, what a file seems to be when the rule reads it in another encoding than its own:
+// UTF-16 without a byte-order mark (read as Shift-JIS), and UTF-32 with its mark or without
+// (read as Shift-JIS, or, after the little-endian mark FF FE 00 00, which begins with UTF-16's,
+// as UTF-16). Such files are read by the rule all the same, as they always were; a checker says
+// what they seem to be. A file seems to be in one of these when it is valid text of it
+// throughout and holds no NUL character; one without a mark must also end a line with LF, have
+// at least one character in 32 in ASCII (line ends, commands and names make a story's), and have
+// more of them ASCII than the other byte order would make.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +32,9 @@
 namespace platform {
 
 enum class TTextEncoding { ShiftJis, Utf8, Utf16Le, Utf16Be };
+
+// An encoding a file seems to be in although the rule does not read it in it.
+enum class TSeemingEncoding { None, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
 
 struct TEncodingFound {
   TTextEncoding Encoding = TTextEncoding::ShiftJis;
@@ -36,6 +48,10 @@ struct TEncodingFound {
   std::string_view Utf8FailWhy;
   // For a file read as Shift-JIS that is valid UTF-8 with characters beyond ASCII as well.
   bool AlsoUtf8 = false;
+  // What the file seems to be, when it is not what it is read as (see above), and whether it
+  // begins with that encoding's byte-order mark.
+  TSeemingEncoding Seems = TSeemingEncoding::None;
+  bool SeemsMarked = false;
 
   friend bool operator==(const TEncodingFound&, const TEncodingFound&) = default;
 };
@@ -49,6 +65,10 @@ std::size_t ByteOrderMarkSize(const TEncodingFound& found);
 // "UTF-8", "UTF-8 with a byte-order mark", "UTF-16 (little-endian)", "Shift-JIS": as messages
 // name it.
 std::string EncodingName(const TEncodingFound& found);
+
+// "UTF-16 little-endian without a byte-order mark", "UTF-32 big-endian with a byte-order mark":
+// what the file seems to be, as messages name it; empty when it seems to be nothing else.
+std::string SeemingEncodingName(const TEncodingFound& found);
 
 // The byte that stands for a character with no Shift-JIS form, and for bytes that are no
 // character of the file's encoding. It is no byte of code page 932, so it is drawn, traced and

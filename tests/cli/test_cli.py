@@ -142,6 +142,37 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(out, "")
                 self.assertEqual(err, message + "Try 'morvi --help' for more information.\n")
 
+    def test_what_was_typed_is_escaped(self):
+        # An ESC sequence typed (or pasted) on the command line comes back escaped, as text from
+        # a story does in every report; it would retitle the terminal or clear it.
+        cases = [
+            (["--\x1b[2J"], "morvi: unknown option '--\\x1b[2J'\n"),
+            (["--scale", "\x1b]0;owned\x07"],
+             "morvi: '--scale' needs a whole number from 1 to 8, not '\\x1b]0;owned\\x07'\n"),
+            (["--auto-delay=\x1b[H"], "morvi: '--auto-delay' needs milliseconds, as in 1500 or "
+             "1500,80 (the pause, and what each character adds), not '\\x1b[H'\n"),
+            (["--from", "\x9b2J"], "morvi: '--from' needs a line number of 1 or more, or a label "
+             "such as @start, not '\\u009b2J'\n"),
+            (["--walk", "--steps", "5\r"],
+             "morvi: '--steps' needs a whole number of 0 or more, not '5\\x0d'\n"),
+            (["a", "b\x1b]2;owned\x07"],
+             "morvi: more than one folder given: 'b\\x1b]2;owned\\x07'\n"),
+            ([os.fsdecode(b"a"), os.fsdecode(b"\x82\xa0\x1b")],
+             "morvi: more than one folder given: '\\x82\\xa0\\x1b'\n"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                code, out, err = run(*args)
+                self.assertEqual((code, out), (2, ""))
+                self.assertEqual(err, message + "Try 'morvi --help' for more information.\n")
+        # The folder the player was started in, named when it falls back to its demo story.
+        with tempfile.TemporaryDirectory() as parent:
+            folder = os.path.join(parent, "story\x1b]0;owned\x07")
+            os.mkdir(folder)
+            _, _, err = run(cwd=folder)
+            escaped = os.path.join(os.path.realpath(parent), "story\\x1b]0;owned\\x07")
+            self.assertTrue(err.startswith(f"morvi: no story in {escaped} (it has no "), err)
+
     def test_no_story_anywhere_plays_the_demo(self):
         # Without a display the demo cannot open its window, but the player has said by then
         # which story it chose. A folder named on the command line, or --check, gets no demo.

@@ -531,11 +531,22 @@ TEST_F(StoryCheckTest, WarnsOfWhatWouldReachTheReaderUnmeant) {
 // The encoding a story was found in is named; what of it cannot be shown is said by line.
 TEST_F(StoryCheckTest, NamesTheEncodingAndWhatCannotBeShown) {
   const std::string end = "#end\r\n// the last line\r\n";
+  const std::u16string end16 = u"#end\r\n// the last line\r\n";
   const auto utf16 = [](const std::u16string& text) {
     std::string bytes = "\xFF\xFE";
     for (const char16_t unit : text) {
       bytes += static_cast<char>(unit & 0xFF);
       bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  };
+  // ASCII Text in units of Width bytes, without a byte-order mark.
+  const auto wide = [](const std::string& text, std::size_t width, bool bigEndian) {
+    std::string bytes;
+    for (const char c : text) {
+      std::string unit(width, '\0');
+      unit[bigEndian ? width - 1 : 0] = c;
+      bytes += unit;
     }
     return bytes;
   };
@@ -566,6 +577,37 @@ TEST_F(StoryCheckTest, NamesTheEncodingAndWhatCannotBeShown) {
        "dat/story.txt:4: warning: this line is never reached: no path through the story leads "
        "here\n"
        "0 errors, 3 warnings\n"},
+      // The character is named as it is, not as the bytes UTF-16 writes it with.
+      {"UTF-16 with characters that have no Shift-JIS form", utf16(u"가 \U0001F600\r\n" + end16),
+       "dat/story.txt: warning: the story is written in UTF-16 little-endian; morvi reads it, but "
+       "players before it and most text tools (grep, diff) do not: save it as UTF-8\n"
+       "dat/story.txt:1: warning: U+AC00 (가) in column 1 has no Shift-JIS form; it shows as a "
+       "replacement mark; so do 1 more on this line\n"
+       "0 errors, 2 warnings\n"},
+      // Played as they always were; the checker says what they seem to be instead.
+      {"UTF-16 without a byte-order mark", wide(end, 2, false),
+       "dat/story.txt: warning: the story seems to be written in UTF-16 little-endian without a "
+       "byte-order mark, which morvi reads only with a byte-order mark; it is read as Shift-JIS "
+       "(code page 932) and shows garbled: save it as UTF-8, or as UTF-16 with a byte-order "
+       "mark\n"
+       "dat/story.txt:3: warning: the file's last line is never shown: reading it ends the story "
+       "(add #end after it)\n"
+       "0 errors, 2 warnings\n"},
+      {"UTF-32 with a byte-order mark, which begins with UTF-16's",
+       std::string("\xFF\xFE\0\0", 4) + wide(end, 4, false),
+       "dat/story.txt: warning: the story seems to be written in UTF-32 little-endian with a "
+       "byte-order mark, which morvi does not read; it is read as UTF-16 little-endian and shows "
+       "garbled: save it as UTF-8\n"
+       "dat/story.txt:3: warning: the file's last line is never shown: reading it ends the story "
+       "(add #end after it)\n"
+       "0 errors, 2 warnings\n"},
+      {"UTF-32 without a byte-order mark", wide(end, 4, true),
+       "dat/story.txt: warning: the story seems to be written in UTF-32 big-endian without a "
+       "byte-order mark, which morvi does not read; it is read as Shift-JIS (code page 932) and "
+       "shows garbled: save it as UTF-8\n"
+       "dat/story.txt:2: warning: the file's last line is never shown: reading it ends the story "
+       "(add #end after it)\n"
+       "0 errors, 2 warnings\n"},
       {"valid both ways", "caf\xC3\xA9\r\n" + end,
        "dat/story.txt: note: the story is valid both as Shift-JIS and as UTF-8, and is read as "
        "Shift-JIS; if it was written as UTF-8, save it with a byte-order mark\n"

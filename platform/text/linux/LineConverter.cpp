@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -77,7 +78,6 @@ TLineConverter::~TLineConverter() {
 }
 
 void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TLineMarks* marks) {
-  out.clear();
   if (marks != nullptr) *marks = TLineMarks{};
   const bool bigEndian = encoding_ == TTextEncoding::Utf16Be;
   const auto stepAt = [&](std::size_t at) {
@@ -85,24 +85,56 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
     if (encoding_ == TTextEncoding::ShiftJis) return TStep{1, line[at], nullptr};
     return Utf16At(line, at, bigEndian);
   };
-  // The whole line goes to iconv; where it stops, the bytes there are a character code page 932
-  // cannot hold, or no character at all by the rules of Utf8At and Utf16At (which iconv's own
-  // agree with). Either becomes one mark, and iconv goes on behind it.
+  // Code page 932 takes no more bytes for a character than UTF-8 or UTF-16 do, and a mark takes
+  // one byte for one or more, so the line's own size holds its conversion. Grown all the same
+  // should that ever not hold.
+  out.resize(line.size());
+  char* outPtr = out.data();
+  std::size_t outLeft = out.size();
+  const auto grow = [&] {
+    const auto written = static_cast<std::size_t>(outPtr - out.data());
+    out.resize(2 * out.size() + 16);
+    outPtr = out.data() + written;
+    outLeft = out.size() - written;
+  };
+  // The line goes to iconv a piece at a time; where it stops, the bytes there are a character
+  // code page 932 cannot hold, or no character at all by the rules of Utf8At and Utf16At (which
+  // iconv's own agree with). Either becomes one mark, and iconv goes on behind it. The pieces
+  // keep the work linear: glibc converts ahead into a buffer of its own (some 8,000
+  // characters) and converts all of that again to find where it stopped, so a line of marks
+  // given whole would cost that much at every mark. A piece starts small after a mark and
+  // doubles while the text converts.
+  constexpr std::size_t kFirstPiece = 64;
+  std::size_t piece = kFirstPiece;
   iconv_t d = static_cast<iconv_t>(descriptor_);
   iconv(d, nullptr, nullptr, nullptr, nullptr);
   char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(line.data()));
   std::size_t inLeft = line.size();
   while (inLeft > 0) {
-    const std::size_t used = out.size();
-    out.resize(used + inLeft + 16);
-    char* outPtr = out.data() + used;
-    std::size_t outLeft = out.size() - used;
-    const std::size_t result = iconv(d, &in, &inLeft, &outPtr, &outLeft);
-    out.resize(static_cast<std::size_t>(outPtr - out.data()));
-    if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    const std::size_t given = std::min(piece, inLeft);
+    const bool toTheEnd = given == inLeft;
+    std::size_t givenLeft = given;
+    const std::size_t result = iconv(d, &in, &givenLeft, &outPtr, &outLeft);
+    const int error = errno;
+    inLeft -= given - givenLeft;
+    if (result != static_cast<std::size_t>(-1)) {
+      piece *= 2;
+      continue;
+    }
+    if (error == E2BIG) {
+      grow();
+      continue;
+    }
+    // A character that runs on past the piece: a larger piece holds it.
+    if (error == EINVAL && !toTheEnd) {
+      piece *= 2;
+      continue;
+    }
     const auto at = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(in) - line.data());
     const TStep step = stepAt(at);
-    out.push_back(kNoShiftJisMark);
+    if (outLeft == 0) grow();
+    *outPtr++ = kNoShiftJisMark;
+    --outLeft;
     if (marks != nullptr && marks->Count++ == 0) {
       // The column counts the characters before it, as an editor counts them.
       std::size_t column = 1;
@@ -114,8 +146,10 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
     }
     in += step.Length;
     inLeft -= step.Length;
+    piece = kFirstPiece;
     iconv(d, nullptr, nullptr, nullptr, nullptr);
   }
+  out.resize(static_cast<std::size_t>(outPtr - out.data()));
 }
 
 }  // namespace platform

@@ -40,6 +40,17 @@ std::string Utf16(const std::u16string& text, bool bigEndian) {
   return bytes;
 }
 
+// UTF-32 bytes of Text.
+std::string Utf32(const std::u32string& text, bool bigEndian) {
+  std::string bytes;
+  for (const char32_t c : text) {
+    for (int i = 0; i < 4; ++i) {
+      bytes += static_cast<char>(c >> (bigEndian ? 24 - 8 * i : 8 * i) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
 TEST(TextEncoding, TheRuleDecidesByMarkOrByValidity) {
   const std::string utf8 = "月の浜辺\r\n夕日が、海の向こうへ\r\n";
   const struct {
@@ -141,6 +152,66 @@ TEST(TextEncoding, NoShiftJisStoryIsTakenForUtf8) {
   }
 }
 
+// UTF-16 without a byte-order mark and UTF-32 are read by the rule as ever (as Shift-JIS, or
+// as UTF-16 after the mark FF FE that begins UTF-32's little-endian one); what they seem to be
+// is found besides, for a checker to say.
+TEST(TextEncoding, WideTextTheRuleDoesNotReadIsFoundForWhatItSeems) {
+  using platform::TSeemingEncoding;
+  const std::u16string story16 = u"#image a.bmp\r\n月の浜辺\r\n#end\r\n";
+  const std::u32string story32 = U"#image a.bmp\r\n月の浜辺😀\r\n#end\r\n";
+  // A NUL right after the line end of an ASCII line of 64 characters: in UTF-16 little-endian
+  // that is an LF, and the rest pairs up as valid characters, but few of them ASCII.
+  const std::string asciiWithANul =
+      std::string(64, 'x') + "\n" + std::string(1, '\0') + std::string(199, 'y') + "\n";
+  const struct {
+    const char* what;
+    std::string file;
+    TTextEncoding encoding;  // as read, the same as before
+    bool mark;
+    TSeemingEncoding seems;
+    bool seemsMarked;
+  } cases[] = {
+      {"UTF-16 LE without a mark", Utf16(story16, false), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::Utf16Le, false},
+      {"UTF-16 BE without a mark", Utf16(story16, true), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::Utf16Be, false},
+      // U+3000 and U+4E00 read the other way round are the ASCII '0' and 'N'.
+      {"Japanese UTF-16 with ideographic spaces", Utf16(u"　一人で\n　浜辺へ\n#end\n", false),
+       TTextEncoding::ShiftJis, false, TSeemingEncoding::Utf16Le, false},
+      {"UTF-32 LE with a mark", "\xFF\xFE\0\0"s + Utf32(story32, false), TTextEncoding::Utf16Le,
+       true, TSeemingEncoding::Utf32Le, true},
+      {"UTF-32 BE with a mark", "\0\0\xFE\xFF"s + Utf32(story32, true), TTextEncoding::ShiftJis,
+       false, TSeemingEncoding::Utf32Be, true},
+      {"a UTF-32 mark and nothing else", "\xFF\xFE\0\0"s, TTextEncoding::Utf16Le, true,
+       TSeemingEncoding::Utf32Le, true},
+      {"UTF-32 LE without a mark", Utf32(story32, false), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::Utf32Le, false},
+      {"UTF-32 BE without a mark", Utf32(story32, true), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::Utf32Be, false},
+      // What is read in its own encoding, or cannot be told, seems to be nothing else.
+      {"UTF-16 with its mark", "\xFF\xFE" + Utf16(story16, false), TTextEncoding::Utf16Le, true,
+       TSeemingEncoding::None, false},
+      {"Shift-JIS", Sjis("月の浜辺\r\n#end\r\n"), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::None, false},
+      {"UTF-8", "月の浜辺\r\n#end\r\n", TTextEncoding::Utf8, false, TSeemingEncoding::None, false},
+      {"ASCII with a NUL after a line end", asciiWithANul, TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::None, false},
+      {"UTF-16 without a line end", Utf16(u"月の浜辺", false), TTextEncoding::ShiftJis, false,
+       TSeemingEncoding::None, false},
+      {"UTF-16 with a NUL character first", "\xFF\xFE\0\0"s + Utf16(u"月\r\n", false),
+       TTextEncoding::Utf16Le, true, TSeemingEncoding::None, false},
+      {"UTF-32 mark before a number beyond U+10FFFF", "\xFF\xFE\0\0\0\0\x11\0"s,
+       TTextEncoding::Utf16Le, true, TSeemingEncoding::None, false},
+  };
+  for (const auto& c : cases) {
+    const TEncodingFound found = Detect(c.file);
+    EXPECT_EQ(found.Encoding, c.encoding) << c.what;
+    EXPECT_EQ(found.ByteOrderMark, c.mark) << c.what;
+    EXPECT_EQ(found.Seems, c.seems) << c.what;
+    EXPECT_EQ(found.SeemsMarked, c.seemsMarked) << c.what;
+  }
+}
+
 TEST(TextEncoding, AFileValidBothWaysIsShiftJisAndSaysSo) {
   // "café" in UTF-8 pairs up as the half-width katakana ﾃｩ in Shift-JIS; "日本" as two kanji
   // and two half-width katakana. Both stay Shift-JIS, as they play today; a checker can tell.
@@ -169,6 +240,11 @@ TEST(TextEncoding, EncodingsAreNamedForMessages) {
   EXPECT_EQ(platform::EncodingName(Detect("\xFF\xFE")), "UTF-16 little-endian");
   EXPECT_EQ(platform::EncodingName(Detect("\xFE\xFF")), "UTF-16 big-endian");
   EXPECT_EQ(platform::EncodingName(Detect("abc")), "Shift-JIS (code page 932)");
+  EXPECT_EQ(platform::SeemingEncodingName(Detect("abc")), "");
+  EXPECT_EQ(platform::SeemingEncodingName(Detect(Utf16(u"a\n", true))),
+            "UTF-16 big-endian without a byte-order mark");
+  EXPECT_EQ(platform::SeemingEncodingName(Detect("\xFF\xFE\0\0a\0\0\0"s)),
+            "UTF-32 little-endian with a byte-order mark");
 }
 
 struct TConverted {
@@ -234,6 +310,77 @@ TEST(TextEncoding, LinesBecomeTheirShiftJisBytesWithOneMarkPerCharacterThatHasNo
     if (c.marks == 0) continue;
     EXPECT_EQ(converted.marks.Column, c.column) << c.what;
     EXPECT_EQ(converted.marks.Character, c.character) << c.what;
+    EXPECT_EQ(converted.marks.Why, c.why) << c.what;
+  }
+}
+
+std::string Times(const std::string& piece, std::size_t times) {
+  std::string all;
+  all.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) all += piece;
+  return all;
+}
+
+// Long lines convert as their parts do: the converter works through a line in pieces, so a
+// piece repeated puts characters, broken forms and surrogate pairs across every boundary, and a
+// long run that converts holds a mark at its start, in its middle or at its end.
+TEST(TextEncoding, LongLinesConvertAsTheirPartsDo) {
+  constexpr std::size_t n = 40'000;
+  const std::string mark(1, platform::kNoShiftJisMark);
+  const std::string a = Sjis("あ");
+  const std::string moon = Sjis("月");
+  const struct {
+    const char* what;
+    TTextEncoding encoding;
+    std::string line;
+    std::string shiftJis;
+    std::size_t marks;
+    std::size_t column;  // of the first mark, in characters
+    std::string bytes;   // the first mark's bytes as the line holds them
+    std::string why;     // the first mark's reason when it is no character
+  } cases[] = {
+      {"text that converts, of one to three bytes a character", TTextEncoding::Utf8,
+       Times("月の浜辺、ｱa", n), Times(Sjis("月の浜辺、ｱa"), n), 0, 0, "", ""},
+      {"nothing but characters without a form", TTextEncoding::Utf8, Times("😀", n), Times(mark, n),
+       n, 1, "😀", ""},
+      {"a form and none, by turns", TTextEncoding::Utf8, Times("あ😀", n), Times(a + mark, n), n, 2,
+       "😀", ""},
+      {"an overlong form in a piece of five bytes", TTextEncoding::Utf8, Times("xy\xE0\x80\xAF", n),
+       Times("xy" + mark, n), n, 3, "\xE0\x80\xAF", "an overlong form"},
+      {"surrogates and stray bytes", TTextEncoding::Utf8, Times("\xED\xA0\x80z\x80", n),
+       Times(mark + "z" + mark, n), 2 * n, 1, "\xED\xA0\x80",
+       "a surrogate, which UTF-8 may not hold"},
+      {"a mark at the start", TTextEncoding::Utf8, "é" + Times("あ", n), mark + Times(a, n), 1, 1,
+       "é", ""},
+      {"a mark in the middle", TTextEncoding::Utf8, Times("あ", n) + "é" + Times("あ", n),
+       Times(a, n) + mark + Times(a, n), 1, n + 1, "é", ""},
+      {"a mark at the end", TTextEncoding::Utf8, Times("あ", n) + "😀", Times(a, n) + mark, 1, n + 1,
+       "😀", ""},
+      {"a character cut short at the end", TTextEncoding::Utf8, Times("あ", n) + "\xE3\x81",
+       Times(a, n) + mark, 1, n + 1, "\xE3\x81", "a character cut short"},
+      {"UTF-16 of nothing but Hangul", TTextEncoding::Utf16Le, Times(Utf16(u"가", false), n),
+       Times(mark, n), n, 1, Utf16(u"가", false), ""},
+      {"UTF-16 surrogate pairs between letters", TTextEncoding::Utf16Be,
+       Times(Utf16(u"a\U0001F600", true), n), Times("a" + mark, n), n, 2,
+       Utf16(u"\U0001F600", true), ""},
+      {"UTF-16 lone high surrogates", TTextEncoding::Utf16Le,
+       Times(Utf16(u"ab", false) + "\x00\xD8"s, n), Times("ab" + mark, n), n, 3, "\x00\xD8"s,
+       "an unpaired surrogate"},
+      {"UTF-16 lone low surrogates", TTextEncoding::Utf16Be,
+       Times("\xDC\x00"s + Utf16(u"月", true), n), Times(mark + moon, n), n, 1, "\xDC\x00"s,
+       "an unpaired surrogate"},
+      {"UTF-16 with a mark in the middle", TTextEncoding::Utf16Le,
+       Times(Utf16(u"月", false), n) + Utf16(u"가", false) + Times(Utf16(u"月", false), n),
+       Times(moon, n) + mark + Times(moon, n), 1, n + 1, Utf16(u"가", false), ""},
+      {"UTF-16 of an odd byte count", TTextEncoding::Utf16Le, Times(Utf16(u"月", false), n) + "c",
+       Times(moon, n) + mark, 1, n + 1, "c", "half a UTF-16 character at the end of the file"},
+  };
+  for (const auto& c : cases) {
+    const TConverted converted = Convert(c.encoding, c.line);
+    EXPECT_TRUE(converted.text == c.shiftJis) << c.what;  // not printed: a megabyte or so
+    EXPECT_EQ(converted.marks.Count, c.marks) << c.what;
+    EXPECT_EQ(converted.marks.Column, c.column) << c.what;
+    EXPECT_EQ(converted.marks.Bytes, c.bytes) << c.what;
     EXPECT_EQ(converted.marks.Why, c.why) << c.what;
   }
 }
