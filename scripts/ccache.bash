@@ -3,6 +3,8 @@
 # through ccache when it is installed, so that a build reuses those of earlier builds on this
 # machine, of a folder since removed too. ccache keeps them in its own folder outside the
 # checkout (~/.cache/ccache unless CCACHE_DIR says otherwise). MORVI_CCACHE=0 builds without it.
+# It pays: on two busy cores a fresh clone's default build took 22 s from a warm cache against
+# about 500 s without ccache (asan: 81 s against 528 s), and a cold cache cost no measurable time.
 #
 # Sets ccache_args, for `cmake --preset`: it names the launcher in either case, so that a build
 # folder configured with ccache still builds once ccache is gone.
