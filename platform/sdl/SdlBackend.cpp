@@ -96,8 +96,6 @@ class TSdlBackend : public TBackend {
   void SetCursorVisible(bool visible) override {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
   }
-  void ShowMessageBox(const std::string& title, const std::string& text,
-                      TNativeWindow* parent) override;
 
   void Register(uint32_t windowId, TSdlWindow* window) { windows_[windowId] = window; }
   void Unregister(uint32_t windowId) { windows_.erase(windowId); }
@@ -638,14 +636,6 @@ void TSdlBackend::PostMessage(const TMessage& message) {
 
 std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(TWindow& owner) {
   return std::make_unique<TSdlWindow>(*this, owner, windowScale_);
-}
-
-void TSdlBackend::ShowMessageBox(const std::string& title, const std::string& text,
-                                 TNativeWindow* parent) {
-  SDL_Window* parentHandle =
-      parent != nullptr ? static_cast<TSdlWindow*>(parent)->Handle() : nullptr;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Cp932ToUtf8(title).c_str(),
-                           Cp932ToUtf8(text).c_str(), parentHandle);
 }
 
 void TSdlBackend::Beep() {
