@@ -65,6 +65,15 @@ void FrameRect(TBitmap& image, const TRect& r, TColor color) {
   FillRect(image, TRect{r.Right - 1, r.Top, r.Right, r.Bottom}, color);
 }
 
+// The part of a report the box can hold, cut at a character: a report may quote a name of a
+// megabyte, and measuring all of it for lines never shown would keep the box from appearing.
+std::string Shown(const std::string& text) {
+  constexpr std::size_t kMostBytes = 4 * kMostLines * 80;
+  std::size_t end = 0;
+  while (end < text.size() && end < kMostBytes) end += Utf8At(text, end).Length;
+  return text.substr(0, end);
+}
+
 bool Inside(const TRect& r, int64_t lParam) {
   const int x = LParamX(lParam);
   const int y = LParamY(lParam);
@@ -112,7 +121,7 @@ TMessageBox::TMessageBox(const std::string& title, const std::string& text, TFor
     : native_(Application.Backend().CreateNativeWindow(*this)) {
   const TTextFont font(kTextHeight, 0);
   const int lineHeight = std::max(font.CellHeight(), kTextHeight) + 2;
-  lines_ = WrapText(Utf8Of(text), kClientWidth - 2 * kMargin,
+  lines_ = WrapText(Shown(Utf8Of(text)), kClientWidth - 2 * kMargin,
                     [&font](const std::string& s) { return font.TextWidth(s); });
   if (lines_.size() > static_cast<std::size_t>(kMostLines)) {
     lines_.resize(kMostLines);
@@ -176,8 +185,9 @@ void TMessageBox::WndProc(TMessage& message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       // A key held since before the box opened (Return to read on) repeats; only a fresh
-      // press answers the box.
-      if (Application.KeyRepeating()) return;
+      // press answers the box. The system says so: the application's own record of keys down
+      // misses a release that went to a window since destroyed (an earlier box).
+      if ((message.LParam & KEY_WAS_DOWN) != 0) return;
       if (message.WParam == VK_RETURN || message.WParam == VK_ESCAPE ||
           message.WParam == VK_SPACE) {
         End(TBoxState::Dismissed);

@@ -511,6 +511,7 @@ bool TSdlBackend::Translate(const SDL_Event& event, TMessage& message) {
       message.Msg =
           KeyMessage(event.type == SDL_KEYDOWN, key, (event.key.keysym.mod & KMOD_ALT) != 0);
       message.WParam = key;
+      if (event.type == SDL_KEYDOWN && event.key.repeat != 0) message.LParam = KEY_WAS_DOWN;
       message.Target = OwnerOf(event.key.windowID);
       return message.Target != nullptr;
     }

@@ -67,6 +67,7 @@ struct TStep {
   uint64_t wParam = 0;
   TTo to = TTo::Box;
   bool onButton = false;  // mouse messages: at the OK button's centre, else at the box's corner
+  bool repeat = false;    // key messages: the keyboard's auto-repeat
 };
 
 struct TEndCase {
@@ -74,7 +75,6 @@ struct TEndCase {
   std::vector<TStep> steps;
   uint64_t endsAt;
   TBoxState state;
-  bool returnHeld = false;  // Return is down when the box opens (it was pressed to read on)
 };
 void PrintTo(const TEndCase& c, std::ostream* os) {
   *os << c.name;
@@ -93,10 +93,9 @@ const TEndCase kEndCases[] = {
      30,
      TBoxState::Dismissed},
     {"ARepeatOfAKeyHeldBeforeTheBoxDoesNotAnswer",
-     {{10, WM_KEYDOWN, VK_RETURN}, {20, WM_KEYUP, VK_RETURN}, {30, WM_KEYDOWN, VK_RETURN}},
+     {{10, WM_KEYDOWN, VK_RETURN, TTo::Box, false, true}, {30, WM_KEYDOWN, VK_RETURN}},
      30,
-     TBoxState::Dismissed,
-     true},
+     TBoxState::Dismissed},
     {"ClickOnOk",
      {{10, WM_LBUTTONDOWN, 0, TTo::Box, true}, {20, WM_LBUTTONUP, 0, TTo::Box, true}},
      20,
@@ -128,14 +127,11 @@ TEST_P(BoxEndTest, EndsAtTheMessageThatAnswersIt) {
     TWindow* target = step.to == TTo::Box    ? static_cast<TWindow*>(&box)
                       : step.to == TTo::Main ? main
                                              : nullptr;
-    const int64_t at = step.onButton ? MakeLParam((button.Left + button.Right) / 2,
-                                                  (button.Top + button.Bottom) / 2)
-                                     : MakeLParam(1, 1);
+    int64_t at = step.onButton ? MakeLParam((button.Left + button.Right) / 2,
+                                            (button.Top + button.Bottom) / 2)
+                               : MakeLParam(1, 1);
+    if (step.repeat) at = KEY_WAS_DOWN;
     backend->Schedule(step.at, TMessage{step.msg, step.wParam, at, target});
-  }
-  if (c.returnHeld) {
-    TMessage held{WM_KEYDOWN, VK_RETURN, 0, main};
-    Application.DispatchMessage(held);
   }
 
   EXPECT_EQ(box.Run(), c.state);
@@ -281,6 +277,15 @@ TEST(StartupBoxTest, StartupFailureBoxEndsOnQuitAndRunFails) {
   ASSERT_EQ(backend.messageBoxes.size(), 1u);
   EXPECT_EQ(backend.messageBoxes[0].parent, nullptr);
   EXPECT_EQ(Application.Run(), 1);
+}
+
+// A report quoting a name of a megabyte shows its beginning, in the lines the box holds.
+TEST_F(MessageBoxTest, HugeReportIsCutToTheLinesShown) {
+  const std::string name(1 << 20, 'n');
+  TMessageBox box("morvi", "cannot open \"dat/" + name + "\"", main);
+  ASSERT_FALSE(box.Lines().empty());
+  EXPECT_LE(box.Lines().size(), 12u);
+  EXPECT_TRUE(box.Lines().front().starts_with("cannot open")) << box.Lines().front();
 }
 
 struct TWrapCase {
