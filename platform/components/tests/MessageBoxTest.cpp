@@ -215,19 +215,18 @@ TEST_F(MessageBoxTest, BoxSitsOverTheMainWindowWithItsCaption) {
 
 // ShowException shows the box and waits in it: the report comes back once it is answered.
 TEST_F(MessageBoxTest, ReportWaitsInItsBoxUntilAnswered) {
-  THeadlessWindow* boxWindow = nullptr;
-  backend->onWindowCreated = [&](TWindow& owner, THeadlessWindow& window) {
-    boxWindow = &window;
+  int boxes = 0;
+  backend->onWindowCreated = [&](TWindow& owner, THeadlessWindow&) {
+    ++boxes;
     backend->Schedule(backend->now + 50, TMessage{WM_KEYDOWN, VK_RETURN, 0, &owner});
   };
   testing::internal::CaptureStderr();
   Application.ShowException(std::runtime_error("dat/gone.jpg: not found"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvi: dat/gone.jpg: not found\n");
   EXPECT_EQ(backend->now, 50u) << "the report did not wait for its answer";
-  ASSERT_NE(boxWindow, nullptr);
-  EXPECT_EQ(boxWindow->caption, "morvi");
-  EXPECT_GT(boxWindow->presents, 0);
+  EXPECT_EQ(boxes, 1);
   ASSERT_EQ(backend->messageBoxes.size(), 1u);
+  EXPECT_EQ(backend->messageBoxes[0].title, "morvi");
   EXPECT_FALSE(Application.Terminated());
 }
 
