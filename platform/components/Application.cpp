@@ -1,12 +1,9 @@
 #include "platform/components/Application.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_set>
 
-#include "platform/common/Printable.h"
 #include "platform/files/ProgramFile.h"
-#include "platform/text/Cp932.h"
 
 namespace platform {
 
@@ -29,14 +26,6 @@ class TNullWindow : public TNativeWindow {
   void Present(const TBitmap&) override {}
 };
 
-// One line for stderr: a report must not spill over several lines of a log.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
-
 }  // namespace
 
 TWindow::TWindow() {
@@ -51,7 +40,9 @@ std::unique_ptr<TNativeWindow> TBackend::CreateNativeWindow(TWindow&) {
   return std::make_unique<TNullWindow>();
 }
 
-void TBackend::ShowMessageBox(const std::string&, const std::string&, TNativeWindow*) {}
+bool TBackend::ShowMessageBox(const std::string&, const std::string&, TNativeWindow*) {
+  return false;
+}
 
 TApplication Application;
 
@@ -120,30 +111,6 @@ void TApplication::DispatchMessage(TMessage& message) {
 
 void TApplication::Terminate() {
   backend_->PostMessage(TMessage{WM_QUIT, 0, 0, nullptr});
-}
-
-void TApplication::ShowException(const std::exception& error) {
-  // Reports quote the story's names and lines, and so whatever control characters they hold:
-  // those are escaped, on stderr and in the box alike, so that the box shows the same text.
-  const std::string text = PrintableShiftJis(OneLine(error.what()));
-  const std::string title = Title.empty() ? std::string("Error") : Title;
-  // The report must not fail in turn: when even converting its text fails (iconv cannot start
-  // without memory), the bytes go out as they are.
-  const auto utf8 = [](const std::string& sjis) {
-    try {
-      return Cp932ToUtf8(sjis);
-    } catch (const std::exception&) {
-      return sjis;
-    }
-  };
-  std::fprintf(stderr, "%s: %s\n", utf8(title).c_str(), utf8(text).c_str());
-  std::fflush(stderr);
-  TNativeWindow* parent = MainWindowShown();
-  try {
-    backend_->ShowMessageBox(title, text, parent);
-  } catch (...) {
-    // The report has reached stderr; a box that cannot be shown is no reason to stop.
-  }
 }
 
 uint64_t timeGetTime() {

@@ -152,9 +152,11 @@ class TBackend {
   virtual void SetWindowScale(int) {}
   // Shows or hides the mouse pointer over the program's windows.
   virtual void SetCursorVisible(bool) {}
-  // An error report that the user dismisses; Parent is null when no window of ours is shown.
-  // Texts in Shift-JIS. The default shows nothing (the report's stderr line remains).
-  virtual void ShowMessageBox(const std::string& title, const std::string& text,
+  // Told of each error report before it is shown, texts in Shift-JIS; Parent is null when no
+  // window of ours is shown. True: the backend has dealt with it by itself (a test that needs no
+  // answer). The default, false, leaves it to the application, which shows the report in a box
+  // of its own drawing (MessageBox.h) and serves it with a modal loop.
+  virtual bool ShowMessageBox(const std::string& title, const std::string& text,
                               TNativeWindow* parent);
 };
 
@@ -230,8 +232,11 @@ class TApplication : public TComponent {
   // held (or is F10), as Windows tells Alt chords apart.
   bool KeyWithAlt() const { return keyWithAlt_; }
 
-  // The default error report: one line on stderr, then a message box titled with Title,
-  // parented to the main window while it is shown. Returns when the user dismisses it.
+  // The default error report: one line on stderr, then a message box titled with Title, centred
+  // over the main window while it is shown. Returns when the user dismisses the box, or when a
+  // quit request or the main window's close request arrives while it is open (Terminated() is
+  // then true). Made while the application ends, a report shows no box. Defined in
+  // MessageBox.cpp.
   void ShowException(const std::exception& error);
 
   TForm* MainForm() const { return mainForm_; }

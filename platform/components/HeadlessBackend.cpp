@@ -80,13 +80,16 @@ void THeadlessBackend::PostMessage(const TMessage& message) {
   queue.push_back(message);
 }
 
-std::unique_ptr<TNativeWindow> THeadlessBackend::CreateNativeWindow(TWindow&) {
-  return std::make_unique<THeadlessWindow>(frame);
+std::unique_ptr<TNativeWindow> THeadlessBackend::CreateNativeWindow(TWindow& owner) {
+  auto window = std::make_unique<THeadlessWindow>(frame);
+  if (onWindowCreated) onWindowCreated(owner, *window);
+  return window;
 }
 
-void THeadlessBackend::ShowMessageBox(const std::string& title, const std::string& text,
+bool THeadlessBackend::ShowMessageBox(const std::string& title, const std::string& text,
                                       TNativeWindow* parent) {
   messageBoxes.push_back(THeadlessMessageBox{title, text, parent});
+  return !modalBoxes;
 }
 
 void THeadlessBackend::Schedule(uint64_t at, const TMessage& message) {

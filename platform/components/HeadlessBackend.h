@@ -2,9 +2,11 @@
 // A backend without display or sound for tests: the clock moves only when the test (or a wait)
 // moves it, messages arrive when the test scripts them, windows record what they were told and
 // the last picture they presented, and beeps, quit requests and message boxes are counted.
+// A test that sets modalBoxes answers the application's own boxes with scripted messages.
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,7 +76,8 @@ class THeadlessBackend : public TBackend {
     cursorVisible = visible;
     cursorChanges.emplace_back(now, visible);
   }
-  void ShowMessageBox(const std::string& title, const std::string& text,
+  // Records the report; true (no box is shown) unless modalBoxes is set.
+  bool ShowMessageBox(const std::string& title, const std::string& text,
                       TNativeWindow* parent) override;
 
   // Moves the fake clock.
@@ -99,6 +102,12 @@ class THeadlessBackend : public TBackend {
   std::vector<std::pair<uint64_t, bool>> cursorChanges;  // when it was shown (true) or hidden
   TFrameExtents frame;  // the frame that windows created from now on get
   std::vector<THeadlessMessageBox> messageBoxes;
+  // False: reports are recorded and need no answer. True: the application shows its own box
+  // and waits in its modal loop for the messages the test schedules.
+  bool modalBoxes = false;
+  // Called with the owner of every window created from now on, so that a test can address
+  // messages to a window (a box) that does not exist yet when it schedules them.
+  std::function<void(TWindow& owner, THeadlessWindow& window)> onWindowCreated;
 
  private:
   void Arrive();

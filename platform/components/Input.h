@@ -33,6 +33,9 @@ inline constexpr uint16_t VK_F12 = 0x7B;
 // WM_KEYDOWN/WM_KEYUP, or their system forms for Alt, F10 and any key pressed while Alt is held,
 // as Windows sends them.
 uint32_t KeyMessage(bool pressed, uint16_t virtualKey, bool altHeld);
+// In a key-down message's lParam, as on Windows: the key was already down, the message is the
+// keyboard's auto-repeat.
+inline constexpr int64_t KEY_WAS_DOWN = int64_t{1} << 30;
 
 // SDL counts the presses of a quick series (clicks); Windows makes every second one of such a
 // series a double-click message instead of a press.

@@ -96,8 +96,6 @@ class TSdlBackend : public TBackend {
   void SetCursorVisible(bool visible) override {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
   }
-  void ShowMessageBox(const std::string& title, const std::string& text,
-                      TNativeWindow* parent) override;
 
   void Register(uint32_t windowId, TSdlWindow* window) { windows_[windowId] = window; }
   void Unregister(uint32_t windowId) { windows_.erase(windowId); }
@@ -513,6 +511,7 @@ bool TSdlBackend::Translate(const SDL_Event& event, TMessage& message) {
       message.Msg =
           KeyMessage(event.type == SDL_KEYDOWN, key, (event.key.keysym.mod & KMOD_ALT) != 0);
       message.WParam = key;
+      if (event.type == SDL_KEYDOWN && event.key.repeat != 0) message.LParam = KEY_WAS_DOWN;
       message.Target = OwnerOf(event.key.windowID);
       return message.Target != nullptr;
     }
@@ -638,14 +637,6 @@ void TSdlBackend::PostMessage(const TMessage& message) {
 
 std::unique_ptr<TNativeWindow> TSdlBackend::CreateNativeWindow(TWindow& owner) {
   return std::make_unique<TSdlWindow>(*this, owner, windowScale_);
-}
-
-void TSdlBackend::ShowMessageBox(const std::string& title, const std::string& text,
-                                 TNativeWindow* parent) {
-  SDL_Window* parentHandle =
-      parent != nullptr ? static_cast<TSdlWindow*>(parent)->Handle() : nullptr;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Cp932ToUtf8(title).c_str(),
-                           Cp932ToUtf8(text).c_str(), parentHandle);
 }
 
 void TSdlBackend::Beep() {

@@ -1,7 +1,7 @@
 #pragma once
 // The backend of the real program: SDL2 video for windows and input, SDL's event queue for
-// messages, SDL_GetTicks64 for the clock, SDL message boxes for error reports, and a short
-// tone on the default audio device for the beep.
+// messages, SDL_GetTicks64 for the clock, and a short tone on the default audio device for the
+// beep. Error reports are the application's own boxes (MessageBox.h), on windows made here.
 
 #include <memory>
 

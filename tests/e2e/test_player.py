@@ -48,8 +48,8 @@ class Player:
         return self
 
     def __exit__(self, *exc):
-        # SDL shows an error box from a forked copy of the process, which keeps the player's X
-        # connection, and with it the player's window, alive: end the whole family.
+        # A child process (a helper a library forked) could keep the player's X connection,
+        # and with it the player's window, alive: end the whole family.
         family = descendants(self.pid)
         self.program.kill()
         for pid in family:
@@ -143,8 +143,8 @@ def descendants(pid):
 
 
 def error_boxes(x, exclude=()):
-    """Viewable top-level windows titled like the program ("morvi") other than Exclude.
-    xwininfo, since xdotool's search does not see SDL's error box when it has a parent."""
+    """Viewable top-level windows titled like the program ("morvi") other than Exclude: the
+    player's error boxes are top-level windows of its own drawing."""
     out = x.run("xwininfo", "-root", "-children").decode(errors="replace")
     boxes = []
     for found in re.finditer(r'^\s+(0x[0-9a-f]+) "morvi":', out, re.M):
@@ -420,6 +420,104 @@ def test_image_without_name_during_click(x, morvi, root):
         check(player.exit_status(timeout=5) == 0, "the player did not end cleanly")
 
 
+def wait_for_box(x, exclude=()):
+    """The one error box, once it is shown."""
+    deadline = time.monotonic() + 10
+    boxes = []
+    while not boxes and time.monotonic() < deadline:
+        boxes = error_boxes(x, exclude)
+        time.sleep(0.05)
+    check(len(boxes) == 1, f"{len(boxes)} error boxes appeared, not one")
+    return boxes[0]
+
+
+def bookmarks(x):
+    """The bookmark files in the server's state folder, with their times of change."""
+    folder = os.path.join(x.state, "morvi")
+    if not os.path.isdir(folder):
+        return {}
+    return {name: os.stat(os.path.join(folder, name)).st_mtime_ns
+            for name in os.listdir(folder) if name.endswith(".bookmark")}
+
+
+def box_story(root):
+    """A picture story whose third click (the second on line 2) raises an error box."""
+    return kit.StoryFolder(root, ["#image pic.bmp", kit.line(1), kit.line(2), "#image",
+                                  kit.line(3), kit.line(4), ""],
+                           {"pic.bmp": kit.bright_picture()}).path
+
+
+def open_box(x, player):
+    """Reads on to line 2 (so that there is a place to keep), clicks, and returns the error box
+    that comes."""
+    player.show()
+    player.wait_line(1)
+    player.click()
+    player.wait_line(2)
+    time.sleep(GESTURE_GAP)
+    player.click()
+    return wait_for_box(x, exclude=[player.window])
+
+
+def test_term_while_box_is_open(x, morvi, root):
+    before = bookmarks(x)
+    with Player(x, morvi, box_story(root)) as player:
+        open_box(x, player)
+        started = time.monotonic()
+        os.kill(player.pid, signal.SIGTERM)
+        status = player.exit_status(timeout=10)
+        took = time.monotonic() - started
+        check(status == 0, f"exit status {status} after SIGTERM with a box open, not 0")
+        check(took < 2, f"the player took {took:.1f} s to end after SIGTERM")
+        after = bookmarks(x)
+        kept = [name for name, when in after.items() if before.get(name) != when]
+        check(kept, f"no bookmark was written at the end: {after}")
+
+
+def test_main_window_repaints_while_box_is_open(x, morvi, root):
+    with Player(x, morvi, box_story(root)) as player:
+        box = open_box(x, player)
+        left, top, _, _ = x.geometry(player.window)
+        x.xdotool("windowmove", "--sync", box, 600, 400)
+        time.sleep(0.3)
+        shown = player.shot()
+        band = [shown.pixel(px, py) for py in range(0, 200, 5) for px in range(0, kit.WIDTH, 5)]
+        check(sum(map(sum, band)) / len(band) > 200, "the main window is dark with a box open")
+        # Covered by the box and uncovered again, then made larger: the frame is shown again.
+        x.xdotool("windowmove", "--sync", box, left + 10, top + 10)
+        time.sleep(0.3)
+        x.xdotool("windowmove", "--sync", box, 600, 400)
+        time.sleep(0.3)
+        uncovered = player.shot()
+        check(uncovered.data == shown.data, "the part the box covered was not painted again")
+        x.xdotool("windowsize", "--sync", player.window, kit.WIDTH + 40, kit.HEIGHT + 40)
+        time.sleep(0.3)
+        larger = player.shot()
+        differ = [(px, py) for py in range(0, kit.HEIGHT, 3) for px in range(0, kit.WIDTH, 3)
+                  if larger.pixel(px, py) != shown.pixel(px, py)]
+        check(not differ, f"after a resize the frame is not shown again, e.g. at {differ[:3]}")
+        dismiss_box(x, exclude=[player.window])
+        x.close_window(player.window)
+        check(player.exit_status(timeout=5) == 0, "the player did not end cleanly")
+
+
+def test_close_main_window_while_box_is_open(x, morvi, root):
+    with Player(x, morvi, box_story(root)) as player:
+        open_box(x, player)
+        x.close_window(player.window)
+        status = player.exit_status(timeout=2)
+        check(status == 0, f"closing the main window with a box open: status {status}, not 0")
+
+
+def test_term_while_startup_box_is_open(x, morvi, root):
+    folder = kit.StoryFolder(root, None)
+    with Player(x, morvi, folder.path, args=[folder.path]) as player:
+        wait_for_box(x)
+        os.kill(player.pid, signal.SIGTERM)
+        status = player.exit_status(timeout=2)
+        check(status == 1, f"SIGTERM with a start-up error box open: status {status}, not 1")
+
+
 STARTUP_FAILURES = [
     # name, story lines (None: no story file), what the report must say
     ("missing story", None, ["dat/story.txt", "{folder}"]),
@@ -449,6 +547,8 @@ def test_startup_failures(x, morvi, root):
 
 TESTS = [test_first_frame_and_shade, test_clicks_and_commands, test_story_ends,
          test_image_without_name_during_click, test_startup_failures,
+         test_term_while_box_is_open, test_main_window_repaints_while_box_is_open,
+         test_close_main_window_while_box_is_open, test_term_while_startup_box_is_open,
          test_close_window_during_music, test_music_starts_and_stops]
 
 
