@@ -8,7 +8,7 @@
 #include "platform/common/Utf8.h"
 #include "platform/components/DropFiles.h"
 #include "platform/components/Input.h"
-#include "platform/components/Text.h"
+#include "platform/canvas/Text.h"
 #include "platform/text/Cp932.h"
 
 namespace platform {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/components/Application.h"
-#include "platform/components/Bitmap.h"
+#include "platform/canvas/Bitmap.h"
 #include "platform/components/Forms.h"
 
 namespace platform {
