@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/reader/BookmarkStore.h"
+#include "app/reader/FullScreen.h"
 #include "app/reader/ReadingHistory.h"
 #include "app/reader/RunningStory.h"
 #include "app/reader/WindowScale.h"
@@ -36,8 +37,6 @@ TReadingOptions ReadingOptions;
 
 namespace {
 
-// In full screen the pointer goes once it has rested this long.
-constexpr uint64_t kPointerRestMs = 3000;
 // Pictures kept decoded for going back: at most this many, and this many bytes of pixels.
 constexpr std::size_t kCachedPictures = 16;
 constexpr std::size_t kCachedBytes = 64u << 20;
@@ -143,9 +142,8 @@ class TReader {
   bool moved_ = false;    // reading moved on (or back) since the start
   bool ended_ = false;
   bool ticking_ = false;
-  uint64_t pointerMoved_ = 0;
-  bool pointerHidden_ = false;
   std::string caption_;
+  TFullScreen fullScreen_;
   TPaceMode modeShown_ = TPaceMode::None;
   std::string problem_;  // said in the title after the mode; empty: none
   std::string problemShown_;
@@ -162,7 +160,12 @@ class TReader {
 std::unique_ptr<TReader> Reader;
 
 TReader::TReader(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandProc image)
-    : form_(form), showPage_(page), playMidi_(midi), loadImage_(image), caption_(form.Caption()) {
+    : form_(form),
+      showPage_(page),
+      playMidi_(midi),
+      loadImage_(image),
+      caption_(form.Caption()),
+      fullScreen_(form) {
   pace_.SetAutoDelay(ReadingOptions.AutoDelay);
   pace_.SetSkipUnread(ReadingOptions.SkipUnread);
   if (const TScriptUnit* unit = Unit()) read_.assign(static_cast<std::size_t>(unit->Count), false);
@@ -513,23 +516,11 @@ void TReader::Wheel(int delta) {
 }
 
 void TReader::PointerMoved() {
-  pointerMoved_ = platform::timeGetTime();
-  if (pointerHidden_) {
-    pointerHidden_ = false;
-    platform::Screen.SetCursor(platform::TCursor::crDefault);
-  }
+  fullScreen_.PointerMoved(platform::timeGetTime());
 }
 
 void TReader::SetFullScreen(bool on) {
-  if (on == form_.FullScreen()) return;
-  form_.SetFullScreen(on);
-  if (on) {
-    NeedTick();
-    pointerMoved_ = platform::timeGetTime();
-  } else if (pointerHidden_) {
-    pointerHidden_ = false;
-    platform::Screen.SetCursor(platform::TCursor::crDefault);
-  }
+  if (fullScreen_.Set(on, platform::timeGetTime())) NeedTick();
 }
 
 // ---- the frame
@@ -548,10 +539,7 @@ void TReader::NeedTick() {
 
 void TReader::Tick() {
   const uint64_t now = platform::timeGetTime();
-  if (form_.FullScreen() && !pointerHidden_ && now - pointerMoved_ >= kPointerRestMs) {
-    pointerHidden_ = true;
-    platform::Screen.SetCursor(platform::TCursor::crNone);
-  }
+  fullScreen_.Tick(now);
   if (!pace_.Due(now)) return;
   try {
     if (!Forward()) RunningStory().Script->Step();
@@ -675,7 +663,7 @@ bool TReader::Resume() {
 }
 
 void TReader::End() {
-  if (pointerHidden_) platform::Screen.SetCursor(platform::TCursor::crDefault);
+  fullScreen_.ShowPointer();
   if (!store_ || !started_ || !(moved_ || ended_)) return;
   TBookmark bookmark;
   bookmark.Folder = folder_;
