@@ -27,8 +27,9 @@ namespace {
 std::optional<TFromPlace> From;
 bool FromUsed = false;
 bool Watching = false;
-std::string
-    StartUpProblem;  // with --watch, why the first step failed (Shift-JIS); empty: it did not
+// With --watch, why the first step failed (Shift-JIS), until the watcher takes it; empty: it did
+// not.
+std::string StartUpProblem;
 
 void Say(const std::string& line) {
   std::fprintf(stderr, "morvi: %s\n", platform::Printable(line).c_str());
