@@ -25,7 +25,10 @@ std::optional<fs::path> StoryFileIn(const fs::path& folder) {
 std::optional<fs::path> StoryFolderOf(const fs::path& path) {
   const auto found = platform::AbsolutePath(path);
   if (!found) return std::nullopt;
-  const fs::path& absolute = *found;
+  // "dat/" (as shell completion writes it) names what "dat" names.
+  fs::path absolute = *found;
+  while (!absolute.has_filename() && absolute.has_relative_path())
+    absolute = absolute.parent_path();
   if (platform::KindOfPath(absolute) == platform::TPathKind::Folder) {
     if (StoryFileIn(absolute)) return absolute;
     // The dat folder of a story: its parent holds a story whose file lies in it.

@@ -1,11 +1,16 @@
 #include "app/UnitCommon.h"
 
+#include <cstdio>
+
 #include "app/author/AuthorLoop.h"
 #include "app/author/TextTrace.h"
 #include "app/reader/Reading.h"
 #include "app/reader/RunningStory.h"
 #include "graphics/UnitBmp.h"
+#include "platform/common/Printable.h"
 #include "platform/common/Random.h"
+#include "platform/files/FileNames.h"
+#include "platform/text/Cp932.h"
 #include "script/StoryFiles.h"
 
 TZelkMidi* StoryMidi = nullptr;
@@ -14,6 +19,19 @@ TZelkScript* StoryScript = nullptr;
 bool TraceText = false;
 
 namespace {
+
+// A #goto that finds no label reads on, as the story format says; the author hears of it once.
+void SayUnknownLabel(const std::string& report) {
+  std::fprintf(stderr, "morvi: %s\n", platform::Printable(platform::Cp932ToUtf8(report)).c_str());
+  std::fflush(stderr);
+}
+
+void SayEndedUnshown(const std::string& file) {
+  std::fprintf(stderr,
+               "morvi: %s: the story ends before its first line of text, so nothing is shown\n",
+               platform::Printable(platform::Cp932ToUtf8(platform::DisplayFileName(file))).c_str());
+  std::fflush(stderr);
+}
 
 // What the reader's and the author's rooms see of the objects above.
 const TRunningStory Running{StoryMidi, StoryTimer, StoryScript, WireStoryScript};
@@ -35,7 +53,18 @@ void InitCommon(TZelkForm& Form) {
   StoryTimer->AddTimer(RenderFrame, 50, "");
   // A bookmark asked for with --continue, or a place asked for with --from, takes the place of
   // the first step.
-  if (!ResumeReading() && !StartAtPlace()) StoryScript->Step();
+  try {
+    if (!ResumeReading() && !StartAtPlace()) {
+      StoryScript->Step();
+      // A story whose first step ends it shows no line: by the story rules the player ends at
+      // once (exit 0), and says why rather than leave without a word.
+      if (StoryScript->HasEnded() && StoryScript->CurrentUnit() != nullptr) {
+        SayEndedUnshown(StoryScript->CurrentUnit()->FileName);
+      }
+    }
+  } catch (const std::exception& error) {
+    if (!WatchTakesStartUpError(error)) throw;
+  }
   StartWatching();
 }
 
@@ -44,6 +73,7 @@ void WireStoryScript(TZelkScript& Script) {
   Script.SetPageHandler(WatchedPage);
   Script.AddCommand("#midi", WatchedMidi);
   Script.AddCommand("#image", WatchedImage);
+  Script.SetUnknownLabelHandler(SayUnknownLabel);
 }
 
 void FreeCommon() {

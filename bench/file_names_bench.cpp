@@ -66,4 +66,27 @@ BENCHMARK(BM_ResolveMissingInLargeFolder)
     ->Args({50000, 1})
     ->Unit(benchmark::kMillisecond);
 
+// What --watch does after every save of a story made on Windows: every name the story gives
+// (here 4,000 pictures named in capitals, the files in small letters) looked up again. The
+// second argument keeps the folders' listings for the whole round, as the watcher now does.
+void BM_ResolveEveryNameOfAWindowsStory(benchmark::State& state) {
+  const int names = static_cast<int>(state.range(0));
+  TFolder folder(0);
+  for (int i = 0; i < names; ++i)
+    std::ofstream(folder.root / "DAT" / ("pic" + std::to_string(i) + ".bmp"));
+  const bool kept = state.range(1) != 0;
+  for (auto _ : state) {
+    std::optional<platform::TFolderListingCache> listings;
+    if (kept) listings.emplace();
+    for (int i = 0; i < names; ++i) {
+      benchmark::DoNotOptimize(platform::ResolveFileName(folder.root.string() + "\\DAT\\PIC" +
+                                                         std::to_string(i) + ".BMP"));
+    }
+  }
+}
+BENCHMARK(BM_ResolveEveryNameOfAWindowsStory)
+    ->Args({4000, 0})
+    ->Args({4000, 1})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

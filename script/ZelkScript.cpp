@@ -147,6 +147,7 @@ bool TZelkScript::LoadScript(const std::string& FileName, bool Scrambled, TStory
   }
   Units.emplace_back();
   Current().FileName = FileName;
+  UnknownLabelSaid.clear();
 
   platform::TTextFileReader file(FileName);
   // A story saved as UTF-8 or UTF-16 comes in as the Shift-JIS it stands for; a Shift-JIS one
@@ -252,6 +253,19 @@ void TZelkScript::GotoLabel(const std::string& Target) {
   unit.Position = JumpTarget(unit, unit.Position - 1, Target);
 }
 
+void TZelkScript::SayUnknownLabel(int32_t GotoIndex, const TStringDynArray& Tokens) {
+  const TScriptUnit& unit = Current();
+  if (UnknownLabelSaid.size() != unit.Lines.size())
+    UnknownLabelSaid.assign(unit.Lines.size(), false);
+  if (UnknownLabelSaid[static_cast<std::size_t>(GotoIndex)]) return;
+  UnknownLabelSaid[static_cast<std::size_t>(GotoIndex)] = true;
+  const std::string& target = Tokens[1];
+  UnknownLabelHandler(Where(GotoIndex) + Tokens[0] + " " + target +
+                      (IsLabel(target, 1) ? ": no line holds the label " + target
+                                          : ": the target is no label (labels begin with @)") +
+                      "; reading goes on after it");
+}
+
 void TZelkScript::Finish() {
   platform::Application.Terminate();
   Finished = true;
@@ -316,6 +330,9 @@ void TZelkScript::NextTextLine(std::string& Line) {
       if (Tokens.size() < 2) {
         throw platform::ERangeError(Where(gotoLine) + Tokens[0] +
                                     " needs a label to jump to, e.g. #goto @start");
+      }
+      if (UnknownLabelHandler != nullptr && unit.LabelLines.count(Tokens[1]) == 0) {
+        SayUnknownLabel(gotoLine, Tokens);
       }
       GotoLabel(Tokens[1]);
       round.Jumped(gotoLine, unit.Position);

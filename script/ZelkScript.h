@@ -26,6 +26,7 @@ using TPageProc = void (*)(TStringDynArray);
 using TCommandProc = void (*)(TStringDynArray);
 using TLineProc = void (*)(std::string);
 using TSimpleProc = void (*)();
+using TReportProc = void (*)(const std::string&);
 
 // One loaded story.
 struct TScriptUnit {
@@ -86,11 +87,17 @@ class TZelkScript {
   void SetPageHandler(TPageProc Handler);
   // The earliest registration of a word wins; "#end" and "#goto" cannot be overridden.
   void AddCommand(const std::string& Name, TCommandProc Handler);
+  // A #goto whose target no line holds passes on to the line after it, as the story format
+  // says; Handler hears of each such #goto once, with its place ("dat/story.txt:7: #goto @x:
+  // ..."), so the player can say what the author most likely did not mean.
+  void SetUnknownLabelHandler(TReportProc Handler) { UnknownLabelHandler = Handler; }
 
   // Carries out the commands up to the next page of text and delivers that page. The step in
   // which the story ends asks the application to terminate and delivers its page with one more,
   // empty, element; every later step delivers an empty page.
   void Step();
+  // Whether a step has ended the story (by #end, or by fetching the file's last line).
+  bool HasEnded() const { return Finished; }
 
   // For tools that read a story without playing it (the story checker, the headless walk): the
   // story in use with its stored lines, their lines in the file and the reading position; null
@@ -136,6 +143,7 @@ class TZelkScript {
   void NextLine(std::string& Text);
   bool IsLastLine() const;
   void GotoLabel(const std::string& Target);
+  void SayUnknownLabel(int32_t GotoIndex, const TStringDynArray& Tokens);
   void Finish();
   void NextTextLine(std::string& Line);
   void NextPage(TStringDynArray& Page);
@@ -154,6 +162,8 @@ class TZelkScript {
   TLineProc LineHandler = nullptr;
   TSimpleProc ClearHandler = nullptr;
   TPageProc PageHandler = nullptr;
+  TReportProc UnknownLabelHandler = nullptr;
+  std::vector<bool> UnknownLabelSaid;  // per stored line of the current unit
   std::vector<TCommandIndex> Commands;
   int32_t LineCount = 0;
   bool Finished = false;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/author/StoryFlow.h"
@@ -26,6 +27,9 @@ namespace {
 std::optional<TFromPlace> From;
 bool FromUsed = false;
 bool Watching = false;
+// With --watch, why the first step failed (Shift-JIS), until the watcher takes it; empty: it did
+// not.
+std::string StartUpProblem;
 
 void Say(const std::string& line) {
   std::fprintf(stderr, "morvi: %s\n", platform::Printable(line).c_str());
@@ -65,11 +69,30 @@ int32_t PlaceAfterChange(const TScriptUnit& before, int32_t shown, const TScript
   return -1;
 }
 
+// The file's last line ends inside a character: an editor's save, or a script's, caught before
+// its end. Such a story is not reloaded; the rest of it arrives in a moment. (A Shift-JIS story
+// is stored as it stands, so only stories read in another encoding can tell.)
+bool LooksHalfWritten(const TScriptUnit& unit, std::string& problem) {
+  if (unit.Count == 0 || unit.Marks.empty()) return false;
+  const int32_t last = LineOf(unit, unit.Count - 1);
+  const auto marks = unit.Marks.find(last);
+  if (marks == unit.Marks.end() || !marks->second.CutAtTheEnd) return false;
+  problem = platform::DisplayFileName(unit.FileName) + ":" + std::to_string(last) +
+            ": the file ends inside a character, as one saved halfway does";
+  return true;
+}
+
 // Watches the story file and every picture and piece the story names, and brings what changed
 // onto the screen.
 class TWatcher {
  public:
-  TWatcher() { Arm(); }
+  TWatcher() {
+    // A story whose start failed waits on screen, empty, for what it needs (the story mended, a
+    // picture drawn), and starts once it is there.
+    startFailed_ = !StartUpProblem.empty();
+    if (startFailed_) Problem(std::exchange(StartUpProblem, std::string()));
+    Arm();
+  }
 
   void Poll() {
     const std::set<std::string> changed = watch_.Changed();
@@ -90,6 +113,9 @@ class TWatcher {
 
  private:
   void Arm() {
+    // Each folder is listed once for all the names: a story made on Windows names thousands of
+    // pictures in other letter case, each of which would read the whole folder again.
+    const platform::TFolderListingCache listings;
     storyFile_ = platform::ResolveFileName(kStoryFile).Path;
     std::vector<std::string> files{storyFile_};
     names_.clear();
@@ -109,7 +135,7 @@ class TWatcher {
 
   void Reload(const std::set<std::string>& files) {
     if (platform::Application.Terminated() || RunningStory().Script == nullptr ||
-        RunningStory().Script->CurrentUnit() == nullptr) {
+        (RunningStory().Script->CurrentUnit() == nullptr && !startFailed_)) {
       return;
     }
     std::vector<std::string> names;
@@ -118,16 +144,22 @@ class TWatcher {
         names.insert(names.end(), found->second.begin(), found->second.end());
       }
     }
-    if (files.count(storyFile_) != 0 && ReloadStory(names)) {
+    const bool storyChanged = files.count(storyFile_) != 0;
+    // A picture whose #image failed, there now: the story is read again at the same place, which
+    // draws the scene with it.
+    const bool missed = !names.empty() && ReadingLacksPicture(names);
+    if ((storyChanged || startFailed_ || missed) && ReloadStory(names, !storyChanged)) {
       Arm();  // the story may name other files now
       return;
     }
     if (!names.empty()) ReadingFilesChanged(names);
   }
 
-  // True when a changed story took the place of the one on screen.
-  bool ReloadStory(const std::vector<std::string>& changedNames) {
+  // True when a changed story took the place of the one on screen. Unchanged (a picture came
+  // instead), it does so only when Always.
+  bool ReloadStory(const std::vector<std::string>& changedNames, bool always) {
     std::unique_ptr<TZelkScript> fresh;
+    std::string halfWritten;
     try {
       fresh = std::make_unique<TZelkScript>(kStoryFile, false, TStoryEncoding::Detected);
       // Without a story, a step says why, in the words the player says it at start-up.
@@ -137,8 +169,13 @@ class TWatcher {
       return false;
     }
     const TScriptUnit& now = *fresh->CurrentUnit();
+    if (LooksHalfWritten(now, halfWritten)) {
+      Problem(halfWritten);
+      return false;
+    }
+    if (startFailed_) return StartAgain(std::move(fresh));
     const TScriptUnit& before = *RunningStory().Script->CurrentUnit();
-    if (now.Lines == before.Lines) {  // saved unchanged
+    if (now.Lines == before.Lines && !always) {  // saved unchanged
       Fixed();
       return false;
     }
@@ -166,6 +203,35 @@ class TWatcher {
     return true;
   }
 
+  // The start that failed, tried again with the story as it is now: from the beginning, or at
+  // the place --from names. Until it gets past its first step the problem stays on stderr and
+  // in the title, and the window stays empty.
+  bool StartAgain(std::unique_ptr<TZelkScript> fresh) {
+    RunningStory().WireScript(*fresh);
+    const std::unique_ptr<TZelkScript> old(RunningStory().Script);
+    RunningStory().Script = fresh.release();
+    if (old->CurrentUnit() != nullptr) ReadingStoryReplaced(*old->CurrentUnit());
+    TZelkScript& script = *RunningStory().Script;
+    try {
+      if (From) {
+        const TScriptUnit& unit = *script.CurrentUnit();
+        const int32_t index = IndexOfPlace(unit, *From);
+        const TPlaceState state = StateAt(unit, index);
+        ReadingBeginsAt(PictureNames(unit, state), MusicName(unit, state), true);
+        script.SetPlace(TZelkScript::TPlace{index, 0, false});
+      } else {
+        ReadingBeginsAt({}, "", true);
+      }
+      script.Step();
+    } catch (const std::exception& error) {
+      Problem(error.what());
+      return true;
+    }
+    startFailed_ = false;
+    Fixed();
+    return true;
+  }
+
   // A story that cannot be read is said in the words the player says it in, one line on stderr
   // for each new problem, and the window's title says that the story on screen is not the one
   // on disk until it is mended. No box: a box stops the frame loop, and with it the watching,
@@ -189,7 +255,8 @@ class TWatcher {
   std::set<std::string> pending_;                          // changed, not reloaded yet
   uint64_t firstChange_ = 0;
   uint64_t lastChange_ = 0;
-  std::string lastProblem_;  // said last; empty while the story reads
+  std::string lastProblem_;   // said last; empty while the story reads
+  bool startFailed_ = false;  // no step has got past the start yet
 };
 
 std::unique_ptr<TWatcher> Watcher;
@@ -231,6 +298,13 @@ bool StartAtPlace() {
   return true;
 }
 
+bool WatchTakesStartUpError(const std::exception& error) {
+  if (!Watching || RunningStory().Script == nullptr) return false;
+  StartUpProblem = error.what();
+  if (StartUpProblem.empty()) StartUpProblem = "the story cannot start";
+  return true;
+}
+
 void StartWatching() {
   if (!Watching || RunningStory().Timer == nullptr) return;
   Watcher = std::make_unique<TWatcher>();
@@ -243,4 +317,5 @@ void StartWatching() {
 
 void StopWatching() {
   Watcher.reset();
+  StartUpProblem.clear();
 }

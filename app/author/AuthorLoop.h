@@ -24,6 +24,7 @@
 // one of the story as it is then.
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 #include "app/author/StoryPlace.h"
@@ -41,6 +42,11 @@ void PrepareAuthorLoop(const TAuthorOptions& options);
 // beginning). A line no reading from the start reaches gets those of the last #image and #midi
 // above it, which one stderr line says.
 bool StartAtPlace();
+
+// Start-up: with --watch, an error of the first step (a picture not drawn yet) does not end the
+// player: it is said on stderr and in the title, and the start is tried again when the story or
+// a file it names changes. True when --watch takes the error so; false: it ends the start-up.
+bool WatchTakesStartUpError(const std::exception& error);
 
 // Start-up and teardown of --watch.
 void StartWatching();

@@ -496,6 +496,18 @@ class TChecker {
     if (!finding.Note.empty()) Note(at, finding.Note);
     if (picture && finding.Problem.empty()) {
       pictureSizes_[at] = {finding.Width, finding.Height};
+      // The frame is not scaled to the picture: what lies beyond it is never seen. Said once a
+      // file, however many lines name it.
+      if ((finding.Width > kFrameWidth || finding.Height > kFrameHeight) &&
+          largeReported_.insert(found.Path).second) {
+        Warn(at, shown + " (" + std::to_string(finding.Width) + " x " +
+                     std::to_string(finding.Height) + ") is larger than the window's " +
+                     std::to_string(kFrameWidth) + " x " + std::to_string(kFrameHeight) +
+                     ", so only its top-left " +
+                     std::to_string(std::min(finding.Width, kFrameWidth)) + " x " +
+                     std::to_string(std::min(finding.Height, kFrameHeight)) +
+                     " is shown (pictures are drawn at the top left, not scaled)");
+      }
     }
   }
 
@@ -694,7 +706,8 @@ class TChecker {
     const int shown = follower.shown;
     std::vector<bool> reached = std::move(follower.reached);
 
-    if (shown == 0) Warn(0, "no line of text is ever shown: the story ends before its first");
+    if (shown == 0)
+      Warn(0, "no line of text is ever shown: the story ends before its first line of text");
     if (start == 0) ReportUnreached(reached);
     return reached;
   }
@@ -783,6 +796,7 @@ class TChecker {
   std::set<int32_t> orderReported_;  // #image lines said to leave an older picture visible
   // The size of the picture each #image line loads (by source line), where it loads.
   std::map<int32_t, std::pair<int, int>> pictureSizes_;
+  std::set<std::string> largeReported_;  // picture files said to be larger than the window
 };
 
 // Removes "Story:" with a line number and ": ", or "Story: ", from the front of a report and

@@ -50,7 +50,13 @@ void PrintJumpsUpTo(int32_t target) {
     if (at < 0 || at >= unit.Count || guard > unit.Count) return;
     if (KindOfLine(unit.Lines[static_cast<std::size_t>(at)], tokens) == TLineKind::Goto &&
         tokens.size() >= 2) {
-      jumps.push_back(platform::Cp932ToUtf8(tokens[0] + " " + tokens[1]));
+      std::string jump = tokens[0] + " " + tokens[1];
+      // The player reads on after a #goto whose target no line holds, and says so on stderr.
+      if (unit.LabelLines.count(tokens[1]) == 0) {
+        jump += tokens[1].front() == '@' ? " (no line holds the label; reading goes on after it)"
+                                         : " (the target is no label; reading goes on after it)";
+      }
+      jumps.push_back(platform::Cp932ToUtf8(jump));
       at = TZelkScript::JumpTarget(unit, at, tokens[1]);
     } else {
       ++at;

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -99,6 +101,7 @@ class TReader {
   void BeginAt(const std::vector<std::string>& pictures, const std::string& music, bool restart);
   void FilesChanged(const std::vector<std::string>& names);
   int32_t LineOnDisplay() const;
+  bool LacksPicture(const std::vector<std::string>& names) const;
   void ShowProblem(const std::string& problem);
 
   bool TakeClick();
@@ -134,8 +137,9 @@ class TReader {
   TReadingPace pace_;
   std::vector<bool> read_;  // per line of the story: read in this reading or an earlier one
   uint32_t sceneShown_ = 0;
-  bool liveIsScene_ = true;   // ImageBitmap holds the top of the scene shown
-  std::string musicPlaying_;  // as last started; empty: none
+  bool liveIsScene_ = true;        // ImageBitmap holds the top of the scene shown
+  std::string musicPlaying_;       // as last started; empty: none
+  std::set<std::string> lacking_;  // pictures the screen lacks: their #image failed since
   std::vector<std::pair<uint32_t, std::unique_ptr<TZelkBitmap>>> cache_;  // most recent first
 
   bool started_ = false;  // a line has been shown
@@ -243,7 +247,17 @@ void TReader::Midi(const TStringDynArray& tokens) {
 }
 
 void TReader::Image(const TStringDynArray& tokens) {
-  loadImage_(tokens);
+  try {
+    loadImage_(tokens);
+  } catch (...) {
+    if (tokens.size() > 1) lacking_.insert(tokens[1]);
+    throw;
+  }
+  // A picture that covers the frame hides every one that failed before it.
+  if (ImageBitmap->Width() >= kFrameWidth && ImageBitmap->Height() >= kFrameHeight) {
+    lacking_.clear();
+  }
+  lacking_.erase(tokens[1]);
   // Loaded (a failure has left on its way): the picture shows from the next line on.
   history_.PictureLoaded(tokens[1], ImageBitmap->Width(), ImageBitmap->Height());
   liveIsScene_ = false;
@@ -383,12 +397,14 @@ void TReader::BeginAt(const std::vector<std::string>& pictures, const std::strin
                       bool restart) {
   // From the top picture down, until one covers the frame: nothing below it shows.
   std::vector<std::pair<TPictureRecord, std::unique_ptr<TZelkBitmap>>> stack;
+  std::set<std::string> lacking;
   for (auto name = pictures.rbegin(); name != pictures.rend(); ++name) {
     auto bitmap = std::make_unique<TZelkBitmap>();
     try {
       LoadStoryPicture(*bitmap, DatFile(*name));
     } catch (const std::exception& error) {
       Say("dat/" + Shown(*name) + " cannot be shown: " + platform::Cp932ToUtf8(error.what()));
+      lacking.insert(*name);
       continue;
     }
     const bool covers = bitmap->Width() >= kFrameWidth && bitmap->Height() >= kFrameHeight;
@@ -399,6 +415,7 @@ void TReader::BeginAt(const std::vector<std::string>& pictures, const std::strin
   std::vector<TPictureRecord> records;
   for (const auto& [record, bitmap] : stack) records.push_back(record);
   history_.BeginAt(records, music);
+  lacking_ = std::move(lacking);
   const std::vector<uint32_t>& numbers = history_.ScenePictures(history_.SceneNow());
   for (std::size_t i = 0; i < stack.size() && i < numbers.size(); ++i) {
     cache_.emplace(cache_.begin(), numbers[i], std::move(stack[i].second));
@@ -430,6 +447,11 @@ void TReader::FilesChanged(const std::vector<std::string>& names) {
     musicPlaying_.clear();
     PlayMusic(piece);
   }
+}
+
+bool TReader::LacksPicture(const std::vector<std::string>& names) const {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return lacking_.count(name) != 0; });
 }
 
 int32_t TReader::LineOnDisplay() const {
@@ -743,6 +765,10 @@ void ReadingFilesChanged(const std::vector<std::string>& names) {
 
 void ReadingShowsProblem(const std::string& problem) {
   if (Reader) Reader->ShowProblem(problem);
+}
+
+bool ReadingLacksPicture(const std::vector<std::string>& names) {
+  return Reader && Reader->LacksPicture(names);
 }
 
 int32_t ReadingLineOnDisplay() {

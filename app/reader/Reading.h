@@ -75,6 +75,9 @@ void ReadingBeginsAt(const std::vector<std::string>& pictures, const std::string
 void ReadingFilesChanged(const std::vector<std::string>& names);
 void ReadingShowsProblem(const std::string& problem);
 int32_t ReadingLineOnDisplay();
+// Whether one of Names (#image names) is a picture the screen lacks: its #image failed since
+// the last picture that covers the frame, or it could not be shown when reading began there.
+bool ReadingLacksPicture(const std::vector<std::string>& names);
 
 // The main window's input. A click or key the reader uses returns true and goes no further.
 bool ReadingTakesClick();

@@ -396,6 +396,128 @@ TEST_F(AuthorLoopTest, ChangedPicturesAndMusicAreShownAgainAndUnchangedMusicPlay
   EXPECT_EQ(TakePlayed(), (std::vector<std::string>{"dat\\a.mid", "stop"}));
 }
 
+// With --watch, a start that fails (a picture not drawn yet) keeps the window open and waits:
+// the error is said once on stderr, never in a box, and the title says the story has a problem;
+// the story starts as soon as the picture is there.
+TEST_F(AuthorLoopTest, AStartThatFailsWaitsForThePictureAndStartsWhenItComes) {
+  WriteStory("#image later.bmp\r\none\r\ntwo\r\n#end\r\n\r\n");
+  CurrentText.clear();  // no line is shown until the picture comes
+  std::vector<std::string> captions;
+  bool red = false;
+  TScript script;
+  script.actions = {
+      {500, [&captions] { captions.push_back(Caption()); }},
+      {1000, [] { fixtures::WriteFile("dat/later.bmp", Picture(320, 280, kRed)); }},
+      {2000,
+       [&red, &captions] {
+         RenderFrame();
+         red = Shows(10, 10, kRed);
+         captions.push_back(Caption());
+       }},
+  };
+  const TRun run = Watch(std::move(script), 2500);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.boxes, 0u);
+  EXPECT_EQ(run.err,
+            "morvi: dat/story.txt:1: cannot open \"dat/later.bmp\": No such file or directory\n");
+  EXPECT_EQ(captions, (std::vector<std::string>{"morvi ― not reloaded: dat/story.txt has a problem",
+                                                "morvi"}));
+  const uint64_t one = FirstShown(run.texts, "one");
+  ASSERT_NE(one, 0u);
+  EXPECT_LE(one - 1000, 500u);
+  EXPECT_TRUE(red);
+}
+
+// A picture whose #image failed during a click is shown as soon as it is there, at the line on
+// display, without the story file changing.
+TEST_F(AuthorLoopTest, APictureThatComesAfterItsImageFailedIsShownWhenItComes) {
+  WriteStory("one\r\n#image later.bmp\r\ntwo\r\nthree\r\n#end\r\n\r\n");
+  const auto click = [] {
+    for (const uint32_t msg : {platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP}) {
+      platform::TMessage message{msg, 0, platform::MakeLParam(5, 5), FormMain};
+      Application.DispatchMessage(message);
+    }
+  };
+  std::vector<bool> red;
+  const auto look = [&red] {
+    RenderFrame();
+    red.push_back(Shows(10, 10, kRed));
+  };
+  TScript script;
+  script.actions = {
+      {300, click},  // the #image fails: a box, and "one" stays
+      {600, click},  // "two", without the picture
+      {900, look},  {1000, [] { fixtures::WriteFile("dat/later.bmp", Picture(320, 280, kRed)); }},
+      {2000, look},
+  };
+  const TRun run = Watch(std::move(script), 2500);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.boxes, 1u) << run.err;
+  EXPECT_EQ(red, (std::vector<bool>{false, true}));
+  ASSERT_FALSE(run.texts.empty());
+  EXPECT_EQ(run.texts.back().second, "two");
+}
+
+// A story whose file ends inside a character was caught halfway through its saving: it is not
+// reloaded (the screen stays, the title and one stderr line say so) until it is whole.
+struct THalfWritten {
+  const char* name;
+  std::string story;
+  std::string cut;  // the same story saved halfway, "one" made "ONE"
+};
+void PrintTo(const THalfWritten& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string Utf16(const std::string& ascii) {
+  std::string text = "\xFF\xFE";
+  for (const char c : ascii) text += {c, '\0'};
+  return text;
+}
+
+const THalfWritten kHalfWritten[] = {
+    {"Utf8CutInsideItsLastCharacter",
+     "\xEF\xBB\xBFone\r\ntwo\r\n#end\r\n// \xE7\xB5\x82\xE3\x82\x8F\xE3\x82\x8A",
+     "\xEF\xBB\xBFONE\r\ntwo\r\n#end\r\n// \xE7\xB5\x82\xE3\x82\x8F\xE3\x82"},
+    {"Utf16OfAnOddByteCount", Utf16("one\r\ntwo\r\n#end\r\n// end"),
+     [] {
+       std::string cut = Utf16("ONE\r\ntwo\r\n#end\r\n// end");
+       cut.pop_back();  // half of the last character
+       return cut;
+     }()},
+};
+
+class HalfWrittenTest : public AuthorLoopTest, public testing::WithParamInterface<THalfWritten> {};
+
+TEST_P(HalfWrittenTest, IsNotReloadedUntilItIsWhole) {
+  const THalfWritten& c = GetParam();
+  WriteStory(c.story);
+  std::vector<std::string> captions;
+  TScript script;
+  script.actions = {
+      {500, [&c] { WriteStory(c.cut); }},
+      {1500, [&captions] { captions.push_back(Caption()); }},
+      {2000, [&c] { WriteStory(c.cut + c.story.substr(c.cut.size())); }},
+      {3000, [&captions] { captions.push_back(Caption()); }},
+  };
+  const TRun run = Watch(std::move(script), 3500);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.boxes, 0u);
+  EXPECT_EQ(
+      run.err,
+      "morvi: dat/story.txt:4: the file ends inside a character, as one saved halfway does\n");
+  EXPECT_EQ(captions, (std::vector<std::string>{"morvi ― not reloaded: dat/story.txt has a problem",
+                                                "morvi"}));
+  // "one" stayed while the story was half-written; whole, it shows as "ONE".
+  ASSERT_EQ(run.texts.size(), 2u);
+  EXPECT_EQ(run.texts[0].second, "one");
+  EXPECT_EQ(run.texts[1].second, "ONE");
+  EXPECT_LE(run.texts[1].first - 2000, 500u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HalfWrittenTest, testing::ValuesIn(kHalfWritten),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // With --watch the reader's history starts afresh with a reloaded story, since its lines may
 // have moved; the bookmark kept at the end is one of the story as it is then, so --continue
 // takes it.

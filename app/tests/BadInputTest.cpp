@@ -181,6 +181,10 @@ void PrintTo(const TBadInput& c, std::ostream* out) {
   *out << c.name;
 }
 
+// What the player says of a story that ends in its first step (it ends at once, exit 0).
+const std::string kEndsUnshown =
+    "morvi: dat/story.txt: the story ends before its first line of text, so nothing is shown\n";
+
 std::string Lines(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
@@ -231,7 +235,7 @@ const TBadInput kCases[] = {
      "",
      {"dat/story.txt: the story file was not found in "},
      ""},
-    {"EmptyStory", "", {}, 0, 0, "", {}, ""},
+    {"EmptyStory", "", {}, 0, 0, "", {}, kEndsUnshown},
     {"StoryIsAFolder",
      "",
      {{"dat/story.txt", {}, TKind::Folder}},
@@ -264,7 +268,14 @@ const TBadInput kCases[] = {
      "",
      {"dat/story.txt:10000: the story is too long; a story may have at most 9999 lines"},
      ""},
-    {"CrOnlyLineEndsMakeOneLineThatIsNeverShown", "one\rtwo\r#end\r", {}, 1, 0, "", {}, ""},
+    {"CrOnlyLineEndsMakeOneLineThatIsNeverShown",
+     "one\rtwo\r#end\r",
+     {},
+     1,
+     0,
+     "",
+     {},
+     kEndsUnshown},
     // Limits are checked from the file's size, before anything is read.
     {"StoryLargerThanItsLimit",
      "",
@@ -440,8 +451,8 @@ const TBadInput kCases[] = {
      {},
      ""},
     // A byte-order mark and nothing else is an empty story, which ends at once.
-    {"ByteOrderMarkAndNothingElse", "\xEF\xBB\xBF", {}, 0, 0, "", {}, ""},
-    {"Utf16ByteOrderMarkAndNothingElse", "\xFF\xFE", {}, 0, 0, "", {}, ""},
+    {"ByteOrderMarkAndNothingElse", "\xEF\xBB\xBF", {}, 0, 0, "", {}, kEndsUnshown},
+    {"Utf16ByteOrderMarkAndNothingElse", "\xFF\xFE", {}, 0, 0, "", {}, kEndsUnshown},
     // 50 MB of UTF-8 (sparse): refused from its size before a byte is read, as any story.
     {"FiftyMegabyteUtf8Story",
      "",
@@ -470,6 +481,26 @@ const TBadInput kCases[] = {
      "one\ntwo\n",
      {"dat/story.txt:5: #goto @a loops without reaching a line of text"},
      ""},
+    // By the story rules reading goes on after the #goto; the player says so once per #goto,
+    // however often the reading passes it, the label escaped as every report is.
+    {"GotoToALabelNoLineHolds",
+     "@top\r\none\r\n#goto @\x1b[2J\r\ntwo\r\n#goto @top\r\n#end\r\n",
+     {},
+     3,
+     0,
+     "one\ntwo\none\ntwo\n",
+     {},
+     "morvi: dat/story.txt:3: #goto @\\x1b[2J: no line holds the label @\\x1b[2J; reading goes on "
+     "after it\n"},
+    {"GotoToNoLabel",
+     "one\r\n#goto start\r\ntwo\r\n#end\r\n",
+     {},
+     1,
+     0,
+     "one\ntwo\n",
+     {},
+     "morvi: dat/story.txt:2: #goto start: the target is no label (labels begin with @); reading "
+     "goes on after it\n"},
     {"GotoWithoutALabel",
      "one\r\n#goto\r\ntwo\r\n#end\r\n",
      {},

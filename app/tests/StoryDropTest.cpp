@@ -125,6 +125,11 @@ const TDropCase kDropCases[] = {
     {"StoryFolder", {"物語 の森"}, {}, "a1\na2\nb1\nb2\n", ""},
     {"ItsDatFolder", {"物語 の森/dat"}, {}, "a1\na2\nb1\nb2\n", ""},
     {"ItsStoryFile", {"物語 の森/dat/story.txt"}, {}, "a1\na2\nb1\nb2\n", ""},
+    // A trailing separator (as shell completion writes a folder) names what the name without it
+    // names.
+    {"StoryFolderWithATrailingSlash", {"物語 の森/"}, {}, "a1\na2\nb1\nb2\n", ""},
+    {"ItsDatFolderWithATrailingSlash", {"物語 の森/dat/"}, {}, "a1\na2\nb1\nb2\n", ""},
+    {"WindowsDatFolderWithTwoSlashes", {"WINDOWS/DAT//"}, {}, "a1\na2\nw1\nw2\n", ""},
     {"MadeOnWindows", {"WINDOWS"}, {}, "a1\na2\nw1\nw2\n", ""},
     {"WindowsDatFolder", {"WINDOWS/DAT"}, {}, "a1\na2\nw1\nw2\n", ""},
     {"TheSameStoryAgain", {"first"}, {}, "a1\na2\na1\na2\na3\n", ""},
@@ -186,6 +191,9 @@ TEST_F(StoryDropTest, AStoryThatEndsAtOnceEndsThePlayerAsAtStartUp) {
   EXPECT_EQ(shown, "a1\na2\n");
   EXPECT_TRUE(backend->messageBoxes.empty());
   EXPECT_GE(backend->quitRequests, 1);
+  EXPECT_EQ(err,
+            "morvi: dat/story.txt: the story ends before its first line of text, so nothing is "
+            "shown\n");
 }
 
 // The switch itself, message by message: the old story is torn down as closing does (its music

@@ -35,7 +35,7 @@ std::size_t StoryEnd(std::span<const uint8_t> file) {
 }  // namespace
 
 TStep Utf16At(std::span<const uint8_t> text, std::size_t at, bool bigEndian) {
-  if (at + 1 >= text.size()) return {1, 0, "half a UTF-16 character at the end of the file"};
+  if (at + 1 >= text.size()) return {1, 0, "half a UTF-16 character at the end of the file", true};
   const char32_t unit = Unit16(text, at, bigEndian);
   if (unit >= 0xDC00 && unit <= 0xDFFF) return {2, 0, "an unpaired surrogate"};
   if (unit < 0xD800 || unit > 0xDBFF) return {2, unit, nullptr};
@@ -45,7 +45,8 @@ TStep Utf16At(std::span<const uint8_t> text, std::size_t at, bool bigEndian) {
       return {4, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), nullptr};
     }
   }
-  return {2, 0, "an unpaired surrogate"};
+  // A high surrogate last: the end came before its low half could.
+  return {2, 0, "an unpaired surrogate", at + 3 >= text.size()};
 }
 
 namespace {

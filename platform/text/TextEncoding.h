@@ -82,6 +82,9 @@ struct TLineMarks {
   char32_t Character = 0;  // the first, when it is a character with no Shift-JIS form
   std::string Bytes;       // the first as the file holds it
   std::string_view Why;    // when the first is no character: why ("an overlong form", ...)
+  // The line ends inside a character (of any mark on it, not only the first): the end of a
+  // file saved halfway looks so.
+  bool CutAtTheEnd = false;
 };
 
 // Converts lines of one encoding to Shift-JIS. Never fails: what cannot be converted becomes

@@ -194,8 +194,10 @@ class CommandLine(unittest.TestCase):
         # check and walk the same story.
         demo = os.path.join(SOURCE, "demo")
         expected = run("--walk", demo)
+        # A trailing separator, as shell completion writes a folder, changes nothing.
         for path in (os.path.join(demo, "dat"), os.path.join(demo, "dat", "story.txt"),
-                     os.path.join(demo, "dat", "..", "dat", "story.txt")):
+                     os.path.join(demo, "dat", "..", "dat", "story.txt"), demo + os.sep,
+                     os.path.join(demo, "dat") + os.sep, os.path.join(demo, "dat") + os.sep * 2):
             with self.subTest(path=path):
                 self.assertEqual(run("--walk", path), expected)
                 self.assertEqual(run("--check", path)[:2],
@@ -447,6 +449,17 @@ class Walk(unittest.TestCase):
         self.assertEqual(code, 0)
         self.assertEqual(out, "again\n#goto @top\nagain\n#goto @top\nagain\n"
                               "(stopped after 3 steps)\n")
+
+    def test_a_goto_to_a_label_no_line_holds_is_marked(self):
+        # The player reads on after such a #goto (and says so on stderr); the walk shows where.
+        with tempfile.TemporaryDirectory() as folder:
+            write_story(folder, ["one", "#goto @nowhere", "two", "#goto start", "three", "#end",
+                                 ""])
+            code, out, err = run("--walk", folder)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out, "one\n#goto @nowhere (no line holds the label; reading goes on "
+                              "after it)\ntwo\n#goto start (the target is no label; reading "
+                              "goes on after it)\nthree\n#end\n")
 
     def test_story_that_cannot_start(self):
         cases = [

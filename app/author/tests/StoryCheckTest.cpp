@@ -178,7 +178,8 @@ TEST_F(StoryCheckTest, ReportsEachProblemWhereItIs) {
       {"an empty story",
        "",
        {},
-       "dat/story.txt: warning: no line of text is ever shown: the story ends before its first\n"
+       "dat/story.txt: warning: no line of text is ever shown: the story ends before its first "
+       "line of text\n"
        "0 errors, 1 warning\n",
        0},
   };
@@ -503,9 +504,29 @@ TEST_F(StoryCheckTest, WarnsOfWhatWouldReachTheReaderUnmeant) {
        "dat/story.txt:8: warning: dat/small.bmp (50 x 60) is drawn over dat/full.bmp (320 x 280, "
        "line 6), which stays visible around it in columns 50 to 319 and rows 60 to 279 (pictures "
        "are drawn at the top left over the one before)\n"
+       "dat/story.txt:11: warning: dat/huge.bmp (640 x 480) is larger than the window's 320 x "
+       "280, so only its top-left 320 x 280 is shown (pictures are drawn at the top left, not "
+       "scaled)\n"
        "dat/story.txt:11: warning: this line is never reached: no path through the story leads "
        "here\n"
-       "0 errors, 3 warnings\n"},
+       "0 errors, 4 warnings\n"},
+      // The frame shows a picture's top-left 320 x 280 and no more; each file is said once.
+      {"pictures larger than the window",
+       "#image wide.bmp\r\none\r\n#image tall.bmp\r\ntwo\r\n#image full.bmp\r\nthree\r\n"
+       "#image wide.bmp\r\nfour\r\n" +
+           end,
+       {{"wide.bmp", Flat(321, 100)}, {"tall.bmp", Flat(100, 281)}, {"full.bmp", Flat(320, 280)}},
+       "dat/story.txt:1: warning: dat/wide.bmp (321 x 100) is larger than the window's 320 x 280, "
+       "so only its top-left 320 x 100 is shown (pictures are drawn at the top left, not scaled)\n"
+       "dat/story.txt:3: warning: dat/tall.bmp (100 x 281) is larger than the window's 320 x 280, "
+       "so only its top-left 100 x 280 is shown (pictures are drawn at the top left, not scaled)\n"
+       "dat/story.txt:3: warning: dat/tall.bmp (100 x 281) is drawn over dat/wide.bmp (321 x 100, "
+       "line 1), which stays visible around it in columns 100 to 319 (pictures are drawn at the "
+       "top left over the one before)\n"
+       "dat/story.txt:7: warning: dat/wide.bmp (321 x 100) is drawn over dat/full.bmp (320 x 280, "
+       "line 5), which stays visible around it in rows 100 to 279 (pictures are drawn at the top "
+       "left over the one before)\n"
+       "0 errors, 4 warnings\n"},
       // A PNG named .png and a GIF named .GIF agree with their names; a picture without an
       // ending says nothing either way.
       {"a picture whose content and ending disagree",

@@ -60,6 +60,9 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
     }
     const TStep step = stepAt(at);
     out.push_back(kNoShiftJisMark);
+    if (marks != nullptr && step.CutShort && at + step.Length == line.size()) {
+      marks->CutAtTheEnd = true;
+    }
     if (marks != nullptr && marks->Count++ == 0) {
       // The column counts the characters before it, as an editor counts them.
       std::size_t column = 1;
