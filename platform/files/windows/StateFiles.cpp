@@ -132,4 +132,24 @@ void RemoveFile(const std::filesystem::path& path) {
   if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Fail(path, "remove", error);
 }
 
+TStateFolderLock::TStateFolderLock(const std::filesystem::path& folder) {
+  MakeFolders(folder);
+  const std::filesystem::path file = folder / L"lock";
+  THandle lock(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!lock.Valid()) Fail(folder, "lock the folder", GetLastError());
+  // Each handle holds its own lock, so two holders within one process exclude each other too.
+  OVERLAPPED whole{};
+  if (!LockFileEx(lock.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+    Fail(folder, "lock the folder", GetLastError());
+  }
+  handle_ = lock.Release();
+}
+
+TStateFolderLock::~TStateFolderLock() {
+  // Closing the file releases the lock.
+  CloseHandle(static_cast<HANDLE>(handle_));
+}
+
 }  // namespace platform
