@@ -33,8 +33,8 @@ void RemoveFile(const std::filesystem::path& path);
 // Held on a state folder, it keeps every other holder of the same folder (in this process or
 // another) waiting until it is released, so that reading a file, changing it and writing it back
 // is never interleaved with another program doing the same. Missing folders are made as
-// WriteFileAtomically makes them. Raises EInOutError naming the folder. Linux locks the folder
-// itself; Windows a file "lock" inside it.
+// WriteFileAtomically makes them. Raises EInOutError naming the folder. Nothing is written:
+// Linux locks the folder itself, Windows a mutex named after it.
 class TStateFolderLock {
  public:
   explicit TStateFolderLock(const std::filesystem::path& folder);

@@ -134,21 +134,26 @@ void RemoveFile(const std::filesystem::path& path) {
 
 TStateFolderLock::TStateFolderLock(const std::filesystem::path& folder) {
   MakeFolders(folder);
-  const std::filesystem::path file = folder / L"lock";
-  THandle lock(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!lock.Valid()) Fail(folder, "lock the folder", GetLastError());
-  // Each handle holds its own lock, so two holders within one process exclude each other too.
-  OVERLAPPED whole{};
-  if (!LockFileEx(lock.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+  // A mutex named after the folder, so that no file is left in it: the same folder, named in
+  // the same case, gives the same name in every program of this session.
+  unsigned long long sum = 0xcbf29ce484222325ull;
+  for (const wchar_t c : folder.native()) {
+    sum = (sum ^ static_cast<unsigned long long>(c)) * 0x100000001b3ull;
+  }
+  const std::wstring name = L"Local\\morvi-state-" + std::to_wstring(sum);
+  THandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
+  if (!mutex.Valid()) Fail(folder, "lock the folder", GetLastError());
+  // Abandoned: a holder ended without releasing it, and what it guarded is whole anyway, since
+  // files are replaced by renaming.
+  const DWORD waited = WaitForSingleObject(mutex.Get(), INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     Fail(folder, "lock the folder", GetLastError());
   }
-  handle_ = lock.Release();
+  handle_ = mutex.Release();
 }
 
 TStateFolderLock::~TStateFolderLock() {
-  // Closing the file releases the lock.
+  ReleaseMutex(static_cast<HANDLE>(handle_));
   CloseHandle(static_cast<HANDLE>(handle_));
 }
 
