@@ -1,5 +1,6 @@
 #include "graphics/StoryPicture.h"
 
+#include <atomic>
 #include <vector>
 
 #include "platform/common/Errors.h"
@@ -16,9 +17,16 @@ platform::TPictureKind KindOfName(const std::string& name) {
   return ends(".jpg") || ends(".jpeg") ? platform::TPictureKind::Jpeg : platform::TPictureKind::Bmp;
 }
 
+std::atomic<uint64_t> picturesLoaded{0};
+
 }  // namespace
 
+uint64_t StoryPicturesLoaded() {
+  return picturesLoaded.load();
+}
+
 TPictureRead LoadStoryPicture(TZelkBitmap& bitmap, const std::string& fileName) {
+  ++picturesLoaded;
   const platform::TPictureKind named = KindOfName(fileName);
   try {
     bitmap.LoadImage(fileName);

@@ -8,6 +8,7 @@
 // (platform/pictures/PictureContent.h). A picture that loads today loads the same; only what was
 // refused may now be read.
 
+#include <cstdint>
 #include <string>
 
 #include "graphics/ZelkBmp.h"
@@ -24,3 +25,6 @@ struct TPictureRead {
 // the reader's own words when the content is of the kind the name says (or of no kind at all,
 // then with what it seems to be and the kinds that are read); the bitmap keeps its picture.
 TPictureRead LoadStoryPicture(TZelkBitmap& bitmap, const std::string& fileName);
+
+// How many times LoadStoryPicture has been called, decoding or failing: for tests and figures.
+uint64_t StoryPicturesLoaded();

@@ -81,6 +81,32 @@ std::optional<std::pair<uint64_t, uint64_t>> StorySum() {
   }
 }
 
+// What a picture drawn at the top-left covers of the frame: its width and height within it.
+using TPictureArea = std::pair<int32_t, int32_t>;
+
+TPictureArea AreaInFrame(int32_t width, int32_t height) {
+  return {std::min(width, kFrameWidth), std::min(height, kFrameHeight)};
+}
+
+// Which pictures of a stack (bottom first) show: pictures are opaque and drawn from the
+// top-left, so one that a picture above it covers at least as far right and down shows nowhere.
+// A picture that failed shows nothing and hides nothing. Only the pictures that show are
+// compared with, since whatever a hidden one covers, the picture hiding it covers too.
+std::vector<bool> PicturesShown(const std::vector<TPictureArea>& areas,
+                                const std::vector<bool>& failed) {
+  std::vector<bool> shown(areas.size(), false);
+  std::vector<TPictureArea> above;
+  for (std::size_t i = areas.size(); i-- > 0;) {
+    if (failed[i]) continue;
+    const auto [width, height] = areas[i];
+    shown[i] = std::none_of(above.begin(), above.end(), [&](const TPictureArea& upper) {
+      return upper.first >= width && upper.second >= height;
+    });
+    if (shown[i]) above.push_back(areas[i]);
+  }
+  return shown;
+}
+
 void CopyPicture(const TZelkBitmap& from, TZelkBitmap& to) {
   to.SetSize(from.Width(), from.Height());
   to.Canvas().CopyFrom(0, 0, from.Width(), from.Height(), from.Canvas(), 0, 0);
@@ -96,6 +122,7 @@ class TReader {
   void Image(const TStringDynArray& tokens);
   bool Resume();
   void End();
+  void KeepBookmark();
 
   void StoryReplaced(const TScriptUnit& before);
   void BeginAt(const std::vector<std::string>& pictures, const std::string& music, bool restart);
@@ -119,6 +146,7 @@ class TReader {
   void ShowEntry();
   void ShowHistoryEntry();
   void ShowScene(uint32_t scene);
+  std::vector<TPictureArea> RecordedAreas(const std::vector<uint32_t>& stack) const;
   void PlayMusic(const std::string& name);
   TZelkBitmap* Picture(uint32_t picture);
   void KeepLivePicture();
@@ -300,15 +328,38 @@ void TReader::ShowHistoryEntry() {
 // The scene comes back as the pictures of its stack, each drawn at the top-left, the top one as
 // the current picture. Pixels no picture of the stack covers are black, and the shaded band of
 // the pictures below the top one starts again from their own pixels and darkens over the next
-// frames as it did the first time.
+// frames as it did the first time. Pictures that others above them hide are not decoded.
 void TReader::ShowScene(uint32_t scene) {
   if (scene == sceneShown_ && liveIsScene_) return;
   const std::vector<uint32_t>& stack = history_.ScenePictures(scene);
-  SceneBitmap->Fill(PixelBlack);
-  for (std::size_t i = 0; i + 1 < stack.size(); ++i) {
-    if (TZelkBitmap* below = Picture(stack[i])) below->DrawTo(*SceneBitmap, 0, 0);
+  std::vector<TPictureArea> areas = RecordedAreas(stack);
+  std::vector<bool> failed(stack.size(), false);
+  TZelkBitmap* top = nullptr;
+  // Drawn again from the start only when a picture does not decode, or decodes to another size
+  // than it had (its file changed): what it hides is then not what was thought. Each time
+  // settles one picture, unless its file keeps changing.
+  bool again = true;
+  for (std::size_t pass = 0; again && pass <= 2 * stack.size(); ++pass) {
+    again = false;
+    top = nullptr;
+    SceneBitmap->Fill(PixelBlack);
+    const std::vector<bool> shown = PicturesShown(areas, failed);
+    for (std::size_t i = 0; i < stack.size() && !again; ++i) {
+      if (!shown[i]) continue;
+      TZelkBitmap* picture = Picture(stack[i]);
+      if (picture == nullptr) {
+        failed[i] = again = true;
+      } else if (const TPictureArea area = AreaInFrame(picture->Width(), picture->Height());
+                 area != areas[i]) {
+        areas[i] = area;
+        again = true;
+      } else if (i + 1 < stack.size()) {
+        picture->DrawTo(*SceneBitmap, 0, 0);
+      } else {
+        top = picture;
+      }
+    }
   }
-  TZelkBitmap* top = stack.empty() ? nullptr : Picture(stack.back());
   if (top != nullptr) {
     CopyPicture(*top, *ImageBitmap);
   } else {
@@ -317,6 +368,15 @@ void TReader::ShowScene(uint32_t scene) {
   }
   sceneShown_ = scene;
   liveIsScene_ = true;
+}
+
+std::vector<TPictureArea> TReader::RecordedAreas(const std::vector<uint32_t>& stack) const {
+  std::vector<TPictureArea> areas;
+  for (const uint32_t picture : stack) {
+    const TPictureRecord& record = history_.Picture(picture);
+    areas.push_back(AreaInFrame(record.Width, record.Height));
+  }
+  return areas;
 }
 
 void TReader::PlayMusic(const std::string& name) {
@@ -661,11 +721,15 @@ bool TReader::Resume() {
     }
   }
   if (place) {
-    // The pictures on display must decode before anything changes.
+    // The pictures on display must decode before anything changes; those that others above
+    // them hide are never drawn, so they need not.
     history_ = std::move(history);
-    for (const uint32_t picture : history_.ScenePictures(history_.Current().Scene)) {
-      if (Picture(picture) == nullptr) {
-        why = "the picture dat/" + Shown(history_.Picture(picture).Name) + " cannot be shown";
+    const std::vector<uint32_t>& stack = history_.ScenePictures(history_.Current().Scene);
+    const std::vector<bool> shown =
+        PicturesShown(RecordedAreas(stack), std::vector<bool>(stack.size(), false));
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+      if (shown[i] && Picture(stack[i]) == nullptr) {
+        why = "the picture dat/" + Shown(history_.Picture(stack[i]).Name) + " cannot be shown";
         place.reset();
         break;
       }
@@ -686,6 +750,11 @@ bool TReader::Resume() {
 
 void TReader::End() {
   fullScreen_.ShowPointer();
+  KeepBookmark();
+}
+
+// Touches nothing on screen: it also runs when the display is lost.
+void TReader::KeepBookmark() {
   if (!store_ || !started_ || !(moved_ || ended_)) return;
   TBookmark bookmark;
   bookmark.Folder = folder_;
@@ -726,6 +795,10 @@ void PrepareReading(const TReadingOptions& options, int requested) {
 
 void WatchStory(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandProc image) {
   Reader = std::make_unique<TReader>(form, page, midi, image);
+  // The program ends at once then: the place is kept as at a close.
+  platform::Application.OnDisplayLost = [] {
+    if (Reader) Reader->KeepBookmark();
+  };
 }
 
 void WatchedPage(TStringDynArray Page) {
@@ -745,6 +818,7 @@ bool ResumeReading() {
 }
 
 void EndReading() {
+  platform::Application.OnDisplayLost = nullptr;
   if (!Reader) return;
   Reader->End();
   Reader.reset();

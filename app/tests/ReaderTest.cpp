@@ -22,7 +22,9 @@
 #include "app/reader/BookmarkStore.h"
 #include "app/reader/Reading.h"
 #include "app/tests/RecordingMidi.h"
+#include "graphics/StoryPicture.h"
 #include "graphics/UnitBmp.h"
+#include "platform/common/Random.h"
 #include "platform/components/HeadlessBackend.h"
 #include "platform/components/Input.h"
 #include "platform/midi/MidiLibrary.h"
@@ -695,6 +697,85 @@ TEST_F(BookmarkRunTest, AStateFolderThatCannotBeWrittenOrFoundCostsOneLineNeverT
             "morvi: cannot continue: bookmarks cannot be kept: neither XDG_STATE_HOME nor HOME is "
             "set, so there is no state folder; starting at the beginning\n");
   EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(BookmarkRunTest, ALostDisplayKeepsThePlaceAsAClosedWindowDoes) {
+  Open(kScenes);
+  ClickNow();
+  ClickNow();
+  ASSERT_EQ(CurrentText, "three");
+  ASSERT_TRUE(Application.OnDisplayLost) << "the backend has something to call";
+  EXPECT_FALSE(fs::exists(File()));
+  Application.OnDisplayLost();  // as the window system's handler calls it, before the end
+  ASSERT_TRUE(fs::exists(File()));
+  delete FormMain;
+  FormMain = nullptr;
+  EXPECT_FALSE(Application.OnDisplayLost) << "no reading to keep once the story has gone";
+
+  ReadingOptions.Continue = true;
+  Open(kScenes);
+  EXPECT_EQ(CurrentText, "three");
+}
+
+TEST_F(BookmarkRunTest, ContinueDecodesOnlyThePicturesThatShowAndDrawsTheSameFrame) {
+  // A bookmark may stack pictures that later ones hide (the player's own history never does):
+  // 36 of sizes up to 75 x 75, hidden by a full-frame one above them, then two that both show
+  // around each other, and a small one on top.
+  struct TLayer {
+    int width, height;
+  };
+  std::vector<TLayer> layers;
+  for (int i = 0; i < 36; ++i) layers.push_back({40 + i, 75 - i});
+  layers.insert(layers.end(), {{330, 300}, {100, 250}, {250, 100}, {60, 60}});
+  const std::vector<uint32_t> showing = {36, 37, 38, 39};
+  std::vector<TPictureRecord> records;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const std::string name = "p" + std::to_string(i) + ".bmp";
+    const auto shade = static_cast<uint8_t>(i * 6);
+    Write(name, Picture(layers[i].width, layers[i].height, {shade, uint8_t(255 - shade), 77}));
+    records.push_back({name, layers[i].width, layers[i].height});
+  }
+  const std::string story = "one\r\ntwo\r\nthree\r\n#end\r\n";
+  WriteStory(story);
+  ASSERT_EQ(Play(Click(1000), 2000).shown, (std::vector<std::string>{"one", "two"}));
+  TraceText = false;
+  const TBookmarkStore store(fs::canonical(folder.File("story")).string());
+  const TBookmark made = *store.Load();
+
+  struct TCase {
+    const char* what;
+    std::vector<uint32_t> stack;
+  };
+  std::vector<uint32_t> all(layers.size());
+  for (uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+  const TCase cases[] = {{"every picture stacked", all}, {"only those that show", showing}};
+  std::vector<std::vector<TPixel>> frames;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBookmark bookmark = made;
+    THistoryTables& history = bookmark.Place->History;
+    history.Pictures = records;
+    history.Scenes = {{}, c.stack};
+    for (THistoryEntry& entry : history.Entries) entry.Scene = 1;
+    fs::remove(File());
+    store.Save(bookmark);
+    ReadingOptions.Continue = true;
+    const uint64_t before = StoryPicturesLoaded();
+    Open(story);
+    EXPECT_EQ(CurrentText, "two");
+    EXPECT_EQ(StoryPicturesLoaded() - before, showing.size()) << "decoded once each, no more";
+    platform::RandSeed = 7;
+    RenderFrame();
+    std::vector<TPixel> frame;
+    for (int y = 0; y < FrameBitmap->Height(); ++y) {
+      for (int x = 0; x < FrameBitmap->Width(); ++x) frame.push_back(FrameBitmap->Rows[y][x]);
+    }
+    frames.push_back(frame);
+    EXPECT_TRUE(Shows(5, 270, {36 * 6, 255 - 36 * 6, 77})) << "the full-frame picture, around";
+    delete FormMain;
+    FormMain = nullptr;
+  }
+  EXPECT_TRUE(frames[0] == frames[1]) << "the hidden pictures changed the frame";
 }
 
 }  // namespace

@@ -172,6 +172,13 @@ class TApplication : public TComponent {
 
   std::string Title;
 
+  // Run when the display is lost and the program is about to end at once, without its usual
+  // ending (the backend's connection to the window system broke): the last chance to keep what
+  // must outlive the program. It runs on the thread that drives the windows, from inside the
+  // window system's handler, so it must touch no window and nothing of the display; what it
+  // raises is ignored.
+  std::function<void()> OnDisplayLost;
+
   // Installs the backend that MakeBackend makes (the program's entry point names the real one).
   // A failure (no display) is reported and makes Run return non-zero.
   void Initialize(const std::function<std::unique_ptr<TBackend>()>& makeBackend);

@@ -30,4 +30,20 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
 // Removes Path if it exists; raises EInOutError when it exists and cannot be removed.
 void RemoveFile(const std::filesystem::path& path);
 
+// Held on a state folder, it keeps every other holder of the same folder (in this process or
+// another) waiting until it is released, so that reading a file, changing it and writing it back
+// is never interleaved with another program doing the same. Missing folders are made as
+// WriteFileAtomically makes them. Raises EInOutError naming the folder. Nothing is written:
+// Linux locks the folder itself, Windows a mutex named after it.
+class TStateFolderLock {
+ public:
+  explicit TStateFolderLock(const std::filesystem::path& folder);
+  ~TStateFolderLock();
+  TStateFolderLock(const TStateFolderLock&) = delete;
+  TStateFolderLock& operator=(const TStateFolderLock&) = delete;
+
+ private:
+  void* handle_ = nullptr;  // the system's handle of what is locked
+};
+
 }  // namespace platform

@@ -18,8 +18,9 @@ int WindowSystemSocket(SDL_Window* window);
 // handlers call exit(), whose clean-up then races the audio thread or waits for ever on a lost
 // connection. Instead, a window that another program destroyed is marked gone (WindowGone), any
 // other refused request is reported once on stderr and passed over, and a lost connection to the
-// display ends the program at once with status 1 and one line. Once per process, after SDL's
-// video subsystem started; nothing where the system reports no such failures.
+// display (read or written: SIGPIPE is ignored from here on) runs Application.OnDisplayLost and
+// ends the program at once with status 1 and one line. Once per process, after SDL's video
+// subsystem started; nothing where the system reports no such failures.
 void GuardWindowSystem();
 
 // Whether another program destroyed Window behind SDL's back (X11: `xdotool windowclose`).

@@ -247,20 +247,41 @@ def test_window_destroyed_by_another_program(x, morvi, root):
     check("X Error" not in err, f"an X error: {err!r}")
 
 
+def kept_places(state):
+    """The bookmark files in a state folder that keep a place, by name."""
+    folder = os.path.join(state, "morvi")
+    names = os.listdir(folder) if os.path.isdir(folder) else []
+    kept = {}
+    for name in names:
+        if name.endswith(".bookmark"):
+            with open(os.path.join(folder, name), "rb") as f:
+                kept[name] = b"\nplace " in f.read()
+    return kept
+
+
 def test_display_that_goes_away(x, morvi, root):
-    # The X server ending under the player: Xlib's handler called exit(), whose clean-up then
-    # waited for ever on the dead connection, and only kill -9 ended the player.
-    folder = story(root, ["one", "two", "#end", ""])
-    with xharness.XServer() as own, Run(own, morvi, folder) as player:
-        player.window()
-        player.program.expect("one")
-        own.process.terminate()
-        own.process.wait()
-        status = player.status()
-        err = player.stderr()
-    check(status == 1, f"exit status {status}, not 1; stderr: {err!r}")
-    check(err.splitlines()[-1:] == ["morvi: the connection to the X display was lost; the player ends"],
-          f"not one last line on the lost display: {err!r}")
+    # The X server ending under the player, or dropping the player's connection (xkill): Xlib's
+    # handler called exit(), whose clean-up then waited for ever on the dead connection, and only
+    # kill -9 ended the player; a write to the dropped connection ended it by SIGPIPE without a
+    # word; and the bookmark of the reading was not written either way.
+    ways = {"the server ends": lambda own, window: (own.process.terminate(), own.process.wait()),
+            "the connection is dropped": lambda own, window: own.run("xkill", "-id", str(window))}
+    for way, lose in ways.items():
+        folder = story(root, ["one", "two", "three", "#end", ""])
+        with xharness.XServer() as own, Run(own, morvi, folder) as player:
+            window = player.window()
+            player.program.expect("one")
+            player.click(window)
+            player.program.expect("two")
+            lose(own, window)
+            status = player.status()
+            err = player.stderr()
+            kept = kept_places(own.state)
+        check(status == 1, f"{way}: exit status {status}, not 1; stderr: {err!r}")
+        check(err.splitlines()[-1:] ==
+              ["morvi: the connection to the X display was lost; the player ends"],
+              f"{way}: not one last line on the lost display: {err!r}")
+        check(list(kept.values()) == [True], f"{way}: the place was not kept: {kept}")
 
 
 def test_report_of_a_megabyte_name(x, morvi, root):

@@ -1,6 +1,7 @@
 // Bookmarks: the file format read back as written, a table of damaged files, the size bound,
-// and the store in the user's state folder (where it lives, atomic writes, a disk that fills up,
-// folders that cannot be written, no HOME).
+// and the store in the user's state folder (where it lives, its file names and those of older
+// versions, atomic writes, two players of one story, a disk that fills up, folders that cannot
+// be written, no HOME).
 
 #include "app/reader/Bookmark.h"
 
@@ -14,6 +15,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/reader/BookmarkStore.h"
 #include "platform/common/Errors.h"
@@ -70,6 +73,12 @@ std::string Edited(const std::string& text, const std::string& from, const std::
   char sum[17];
   std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(Checksum(body)));
   return body + "end " + sum + "\n";
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
 }
 
 TEST(BookmarkTest, ReadsBackWhatWasWritten) {
@@ -215,6 +224,114 @@ TEST_F(BookmarkStoreTest, LivesInTheStateFolderOneFilePerStoryFolder) {
       std::distance(fs::directory_iterator(store.File().parent_path()), fs::directory_iterator()),
       1)
       << "no temporary file is left behind";
+}
+
+TEST_F(BookmarkStoreTest, NamesKeepLettersOfEveryScriptAndReplaceWhatNoFileNameShouldHold) {
+  const struct {
+    std::string folder;
+    std::string name;  // before the checksum
+  } cases[] = {
+      {"/stories/私の 物語", "私の_物語"},
+      {"/stories/Сказка ١٢٣", "Сказка_١٢٣"},
+      {"/stories/a:b*c?d\"e<f>g|h\\i", "a_b_c_d_e_f_g_h_i"},
+      {"/stories/tab\there\x7f\u0085", "tab_here__"},
+      {"/stories/bad\xff\xfe-bytes", "bad__-bytes"},
+      {"/stories/\u202Eevil\u200Bname\uFEFF", "_evil_name_"},
+      {"/stories/.hidden", "story.hidden"},
+      {"/", "story"},
+      {"/stories/" + Repeated("浜", 50), Repeated("浜", 40)},  // 40 characters, not bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(Checksum(c.folder)));
+    EXPECT_EQ(BookmarkFileName(c.folder), c.name + "-" + sum + ".bookmark");
+  }
+  EXPECT_EQ(BookmarkFileName("/stories/shore"), OldBookmarkFileName("/stories/shore"))
+      << "a name of ASCII letters keeps its file";
+}
+
+TEST_F(BookmarkStoreTest, ABookmarkUnderTheOldNameIsFoundAndSavedUnderTheNewOne) {
+  TBookmark sample = Sample();
+  sample.Folder = "/stories/私の 物語";
+  const TBookmarkStore store(sample.Folder);
+  const fs::path old = store.File().parent_path() / OldBookmarkFileName(sample.Folder);
+  EXPECT_TRUE(old.filename().string().starts_with(std::string(13, '_') + "-"))
+      << "the name earlier versions gave: one '_' a byte";
+  fs::create_directories(old.parent_path());
+  std::ofstream(old, std::ios::binary) << WriteBookmark(sample);
+  ASSERT_TRUE(store.Load());
+  ExpectSame(*store.Load(), sample);
+
+  TBookmark later = sample;
+  later.Place->Position = 12;
+  store.Save(later);
+  EXPECT_TRUE(fs::exists(store.File()));
+  EXPECT_FALSE(fs::exists(old)) << "one file per story, to be found and deleted";
+  ExpectSame(*store.Load(), later);
+}
+
+TEST_F(BookmarkStoreTest, TwoPlayersOfOneStoryKeepEveryLineEitherReadAndTheLastPlace) {
+  const struct {
+    const char* what;
+    uint64_t firstStorySize;  // of the story the first player read
+    bool damaged;             // the first's file damaged before the second saves
+    std::vector<int32_t> second;
+    bool secondEnded;
+    std::vector<int32_t> kept;
+  } cases[] = {
+      {"the same story", 48213, false, {4, 5, 9998}, false, {0, 1, 2, 3, 4, 5, 7, 9, 10, 9998}},
+      {"the second read to the end", 48213, false, {4}, true, {0, 1, 2, 3, 4, 7, 9, 10, 9998}},
+      {"the story changed between", 48000, false, {4, 5}, false, {4, 5}},
+      {"the first's file damaged", 48213, true, {5}, false, {5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(scratch.File("state"));
+    TBookmark first = Sample();
+    ASSERT_EQ(first.StorySize, 48213u);
+    first.StorySize = c.firstStorySize;
+    const TBookmarkStore store(first.Folder);
+    store.Save(first);
+    if (c.damaged) fs::resize_file(store.File(), 10);
+    TBookmark second = Sample();
+    second.ReadLines = c.second;
+    second.Place->Position = 4;
+    if (c.secondEnded) second.Place.reset();
+    store.Save(second);
+    const std::optional<TBookmark> kept = store.Load();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->ReadLines, c.kept);
+    ASSERT_EQ(kept->Place.has_value(), !c.secondEnded) << "the last to close keeps its place";
+    if (kept->Place) {
+      EXPECT_EQ(kept->Place->Position, 4);
+    }
+  }
+}
+
+TEST_F(BookmarkStoreTest, PlayersSavingAtOnceLoseNoLineRead) {
+  constexpr int kPlayers = 6;
+  constexpr int kSaves = 30;
+  const TBookmark sample = Sample();
+  std::vector<std::thread> players;
+  for (int p = 0; p < kPlayers; ++p) {
+    players.emplace_back([&, p] {
+      // Each its own store, as each player process has.
+      const TBookmarkStore store(sample.Folder);
+      TBookmark mine = sample;
+      mine.ReadLines.clear();
+      for (int i = 0; i < kSaves; ++i) {
+        mine.ReadLines.push_back(1000 + p * kSaves + i);
+        store.Save(mine);
+      }
+    });
+  }
+  for (std::thread& player : players) player.join();
+  const std::optional<TBookmark> kept = TBookmarkStore(sample.Folder).Load();
+  ASSERT_TRUE(kept);
+  std::vector<int32_t> all;
+  for (int line = 1000; line < 1000 + kPlayers * kSaves; ++line) all.push_back(line);
+  EXPECT_EQ(kept->ReadLines, all);
 }
 
 TEST_F(BookmarkStoreTest, StateFolderComesFromXdgStateHomeOrHome) {

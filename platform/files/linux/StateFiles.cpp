@@ -1,10 +1,12 @@
 #include "platform/files/StateFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +36,11 @@ class TDescriptor {
   TDescriptor(const TDescriptor&) = delete;
   TDescriptor& operator=(const TDescriptor&) = delete;
   int Get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now and reports the error close gives (a write the disk refused may show only here).
   int Close() {
     const int result = ::close(fd_);
@@ -134,6 +141,23 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
 
 void RemoveFile(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail(path, "remove", errno);
+}
+
+TStateFolderLock::TStateFolderLock(const std::filesystem::path& folder) {
+  MakeFolders(folder);
+  TDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.Get() < 0) Fail(folder, "lock the folder", errno);
+  // flock, not fcntl: its lock belongs to this open folder, so two holders within one process
+  // exclude each other too, and closing any other descriptor of the folder keeps it.
+  while (::flock(directory.Get(), LOCK_EX) != 0) {
+    if (errno != EINTR) Fail(folder, "lock the folder", errno);
+  }
+  handle_ = reinterpret_cast<void*>(static_cast<intptr_t>(directory.Release()));
+}
+
+TStateFolderLock::~TStateFolderLock() {
+  // Closing the folder releases the lock.
+  ::close(static_cast<int>(reinterpret_cast<intptr_t>(handle_)));
 }
 
 }  // namespace platform

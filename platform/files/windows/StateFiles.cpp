@@ -132,4 +132,29 @@ void RemoveFile(const std::filesystem::path& path) {
   if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Fail(path, "remove", error);
 }
 
+TStateFolderLock::TStateFolderLock(const std::filesystem::path& folder) {
+  MakeFolders(folder);
+  // A mutex named after the folder, so that no file is left in it: the same folder, named in
+  // the same case, gives the same name in every program of this session.
+  unsigned long long sum = 0xcbf29ce484222325ull;
+  for (const wchar_t c : folder.native()) {
+    sum = (sum ^ static_cast<unsigned long long>(c)) * 0x100000001b3ull;
+  }
+  const std::wstring name = L"Local\\morvi-state-" + std::to_wstring(sum);
+  THandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
+  if (!mutex.Valid()) Fail(folder, "lock the folder", GetLastError());
+  // Abandoned: a holder ended without releasing it, and what it guarded is whole anyway, since
+  // files are replaced by renaming.
+  const DWORD waited = WaitForSingleObject(mutex.Get(), INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    Fail(folder, "lock the folder", GetLastError());
+  }
+  handle_ = mutex.Release();
+}
+
+TStateFolderLock::~TStateFolderLock() {
+  ReleaseMutex(static_cast<HANDLE>(handle_));
+  CloseHandle(static_cast<HANDLE>(handle_));
+}
+
 }  // namespace platform

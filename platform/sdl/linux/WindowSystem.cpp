@@ -5,10 +5,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
+
+#include "platform/components/Application.h"
 
 namespace platform {
 
@@ -46,8 +49,18 @@ int OnXError(Display* display, XErrorEvent* error) {
 }
 
 // Nothing can be shown or taken down any more, and Xlib ends the program when this returns:
-// leave at once, before clean-up waits on the dead connection.
+// keep what the program keeps (the bookmark), then leave at once, before clean-up waits on the
+// dead connection. The line comes last, after anything the keeping says.
 int OnXIoError(Display* /*display*/) {
+  static bool ending = false;
+  if (!ending && Application.OnDisplayLost) {
+    ending = true;
+    try {
+      Application.OnDisplayLost();
+    } catch (...) {
+      // Ending is all that is left to do.
+    }
+  }
   static const char kMessage[] =
       "morvi: the connection to the X display was lost; the player ends\n";
   [[maybe_unused]] const auto written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
@@ -61,6 +74,9 @@ void GuardWindowSystem() {
   if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
   static std::once_flag installed;
   std::call_once(installed, [] {
+    // A write to a connection the server has dropped raises SIGPIPE, which would end the
+    // program silently; ignored, the write fails and Xlib calls OnXIoError.
+    std::signal(SIGPIPE, SIG_IGN);
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIoError);
   });
