@@ -88,6 +88,13 @@ class TSdlBackend : public TBackend {
   void PostMessage(const TMessage& message) override;
   void Beep() override;
   std::unique_ptr<TNativeWindow> CreateNativeWindow(TWindow& owner) override;
+  // With a video driver that shows nothing (dummy, offscreen) nobody could answer a box, and its
+  // modal loop would wait for ever: the report's stderr line is all there is.
+  bool ShowMessageBox(const std::string&, const std::string&, TNativeWindow*) override {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr &&
+           (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+  }
   int ScreenWidth() override { return ScreenBounds().w; }
   int ScreenHeight() override { return ScreenBounds().h; }
   int WorkAreaWidth() override { return UsableBounds().w; }

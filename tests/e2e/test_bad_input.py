@@ -139,6 +139,18 @@ def test_story_file_that_is_a_named_pipe(x, morvi, root):
           f"not one line naming the pipe on stderr: {err!r}")
 
 
+def test_startup_error_where_no_box_can_be_seen(x, morvi, root):
+    # SDL's dummy video driver shows nothing, so nobody could answer a box: the report's line on
+    # stderr is all, and the player ends as a start-up error does (the box's own loop would wait
+    # for ever).
+    folder = story(root, ["#image missing.bmp", "one", "#end", ""])
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="dummy")
+    program = subprocess.run([morvi, folder], env=env, capture_output=True, timeout=20)
+    err = program.stderr.decode(errors="replace")
+    check(program.returncode == 1, f"exit status {program.returncode}, not 1: {err!r}")
+    check('cannot open "dat/missing.bmp"' in err, f"no report on stderr: {err!r}")
+
+
 def test_no_japanese_font(x, morvi, root):
     config = os.path.join(root, "fonts.conf")
     with open(config, "w") as f:
@@ -418,7 +430,8 @@ def test_hostile_pictures_in_the_window(x, morvi, root):
               f"line {line}: not one report saying {report!r}: {err[:600]!r}")
 
 
-TESTS = [test_no_display, test_story_the_user_may_not_read, test_story_file_that_is_a_named_pipe, test_no_japanese_font,
+TESTS = [test_no_display, test_story_the_user_may_not_read, test_story_file_that_is_a_named_pipe,
+         test_startup_error_where_no_box_can_be_seen, test_no_japanese_font,
          test_music_that_cannot_sound, test_clicks_queued_after_the_end,
          test_events_sent_to_a_destroyed_window, test_window_destroyed_by_another_program,
          test_display_that_goes_away, test_report_of_a_megabyte_name,

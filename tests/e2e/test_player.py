@@ -317,6 +317,8 @@ END_CASES = [
     ("#end", [kit.line(1), "#end", kit.line(2)], 1),
     ("#end ahead of every line", ["#end", kit.line(1), kit.line(2)], 0),
 ]
+# What a story that shows no line at all says on ending; every other end is silent.
+NOTHING_SHOWN = "morvi: dat/story.txt: the story ends before its first line of text, so nothing is shown"
 
 
 def test_story_ends(x, morvi, root):
@@ -334,7 +336,9 @@ def test_story_ends(x, morvi, root):
             # Without a click the time includes the whole start-up; only the end is bounded.
             if clicks:
                 check(took <= END_SECONDS, f"{name}: the program took {took:.2f} s to end")
-            check(not player.report(), f"{name}: unexpected report: {player.report()}")
+            expected = "" if clicks else NOTHING_SHOWN
+            check(player.report().strip() == expected,
+                  f"{name}: report {player.report()!r}, not {expected!r}")
 
 
 def audio_samples(path, start=0):
