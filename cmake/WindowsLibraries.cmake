@@ -19,6 +19,11 @@ set(MORVI_PKG_TIFF)
 set(MORVI_PKG_FONTCONFIG)
 set(MORVI_PKG_MUSIC SDL2_mixer::SDL2_mixer-static winmm)
 set(MORVI_PKG_X11)
+# FreeType (in SDL2_ttf's static library) and libtiff need zlib after them, but SDL2_image's
+# interface puts it before them whenever a library of ours links pictures before text drawing:
+# zlib goes last on every link line.
+find_library(MORVI_ZLIB NAMES libz.a z REQUIRED)
+string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " ${MORVI_ZLIB}")
 
 # Tests run under Wine, in a Wine prefix of the build's own (tests/windows/wine-run).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/wine-run
