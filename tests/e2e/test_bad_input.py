@@ -405,7 +405,7 @@ def test_hostile_pictures_in_the_window(x, morvi, root):
         f.truncate(1 << 30)
     os.symlink("/proc/self/pagemap", os.path.join(dat, "map.jpg"))
     reports = {
-        3: '"dat/scans.jpg": the JPEG picture has more than 100 scans',
+        3: '"dat/scans.jpg" is not a readable JPEG picture: its scans hold no picture data',
         5: '"dat/huge.bmp": the file is 1073741824 bytes; a picture file may have at most',
         7: 'cannot read "dat/map.jpg": it holds more than the 0 bytes its size says',
     }
