@@ -51,6 +51,7 @@ TPictureRead LoadStoryPicture(TZelkBitmap& bitmap, const std::string& fileName) 
         platform::TJPEGImage image;
         image.LoadFromMemory(shown, bytes);
         picture = image.Picture();
+        ReportLeftOut(image.Warning());
         break;
       }
       default:

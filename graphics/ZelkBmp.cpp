@@ -1,9 +1,11 @@
 #include "graphics/ZelkBmp.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/common/Errors.h"
+#include "platform/common/Printable.h"
 #include "platform/components/Forms.h"
 #include "platform/pictures/JpegImage.h"
 
@@ -85,6 +87,12 @@ void TZelkBitmap::LoadJpeg(const std::string& fileName) {
   platform::TJPEGImage image;
   image.LoadFromFile(fileName);
   Assign(image);
+  ReportLeftOut(image.Warning());
+}
+
+void ReportLeftOut(const std::string& warning) {
+  // The picture shows: a report that stops nothing goes to stderr alone, never into a box.
+  if (!warning.empty()) std::fprintf(stderr, "morvi: %s\n", platform::Printable(warning).c_str());
 }
 
 void TZelkBitmap::BuildPixelTable() {

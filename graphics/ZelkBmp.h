@@ -97,3 +97,7 @@ class TZelkBitmap : public platform::TBitmap {
   // not consulted, the copy is clipped to it.
   void PaintTo(platform::TPaintBox& box) const;
 };
+
+// What a picture that shows left out (the scans of a JPEG beyond the limit), as one stderr line
+// beginning "morvi:"; nothing when Warning is empty.
+void ReportLeftOut(const std::string& warning);

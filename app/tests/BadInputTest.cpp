@@ -575,8 +575,7 @@ const TBadInput kCases[] = {
                 "\"dat/os2.bmp\" is not a readable bitmap: Error reading its pixels: the file is "
                 "cut short (0 of 50331648 bytes)"),
     PictureCase("JpegOfTwentyThousandScans", "scans.jpg", JpegOfEmptyScans(4096, 4096, 20000),
-                "\"dat/scans.jpg\": the JPEG picture has more than 100 scans; at most 100 are "
-                "read"),
+                "\"dat/scans.jpg\" is not a readable JPEG picture: its scans hold no picture data"),
     PictureCase("JpegWhoseScansHoldNoData", "grey.jpg", JpegOfEmptyScans(320, 240, 3),
                 "\"dat/grey.jpg\" is not a readable JPEG picture: its scans hold no picture data"),
     PictureCase("PictureIsANamedPipe", "pipe.jpg", {}, "cannot open \"dat/pipe.jpg\": not a file",

@@ -29,6 +29,8 @@ struct TJpegWatch {
   // Scans whose data ends before its first byte: the decoder then reads the whole scan as
   // zeros, which shows as grey.
   int emptyScans = 0;
+  // The input was ended on purpose before the scan after the last one read.
+  bool cut = false;
 };
 
 TJpegWatch& WatchOf(j_common_ptr info) {
@@ -53,7 +55,9 @@ void ErrorExit(j_common_ptr info) {
 void EmitMessage(j_common_ptr info, int level) {
   if (level >= 0) return;
   ++info->err->num_warnings;
-  if (info->err->msg_code == JWRN_JPEG_EOF) Raise(info);
+  // Where the input was cut before a scan, libjpeg finds its end there and finishes the picture
+  // with the scans it has read.
+  if (info->err->msg_code == JWRN_JPEG_EOF && !WatchOf(info).cut) Raise(info);
 }
 
 // Whether the entropy-coded data of a scan, the Left bytes from Data on, ends before its first
@@ -73,12 +77,46 @@ bool ScanHoldsNoData(const JOCTET* data, std::size_t left) {
   }
 }
 
+// Where the scan after the first Scans begins (its SOS marker), or the file's size when it has
+// no more scans. Follows the file's segments and the entropy-coded data after each scan's header
+// as libjpeg does: fill bytes before a marker, stuffed zeros and restart markers in the data.
+std::size_t EndOfScans(std::span<const uint8_t> data, int scans) {
+  std::size_t at = 0;
+  int seen = 0;
+  for (;;) {
+    while (at < data.size() && data[at] != 0xFF) ++at;  // bytes out of place are skipped
+    const std::size_t start = at;
+    while (at < data.size() && data[at] == 0xFF) ++at;
+    if (at >= data.size()) return data.size();
+    const uint8_t code = data[at++];
+    if (code == 0xD9) return data.size();  // the end of the picture
+    if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;  // no length
+    if (code == 0xDA && ++seen > scans) return start;
+    if (data.size() - at < 2) return data.size();
+    at += (std::size_t{data[at]} << 8) | data[at + 1];
+    if (code != 0xDA) continue;
+    // The scan's data runs to the next marker that is neither a stuffed zero nor a restart.
+    while (at + 1 < data.size()) {
+      if (data[at] != 0xFF) {
+        ++at;
+        continue;
+      }
+      const uint8_t next = data[at + 1];
+      if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
+        at += next == 0xFF ? 1 : 2;
+        continue;
+      }
+      break;
+    }
+  }
+}
+
 // Nothing is ever printed by libjpeg itself.
 void OutputMessage(j_common_ptr) {}
 
 // Notes each scan that holds no data as it begins, and stops a file of more scans than any
-// picture needs: every scan is decoded over the whole picture, so thousands of scans of a few
-// bytes each would keep the decoder busy for minutes.
+// picture needs, should one reach libjpeg past EndOfScans: every scan is decoded over the whole
+// picture, so thousands of scans of a few bytes each would keep the decoder busy for minutes.
 void ProgressMonitor(j_common_ptr info) {
   auto* d = reinterpret_cast<j_decompress_ptr>(info);
   TJpegWatch& watch = WatchOf(info);
@@ -141,9 +179,18 @@ void TJPEGImage::LoadFromFile(const std::string& fileName) {
 void TJPEGImage::LoadFromMemory(const std::string& fileName, std::span<const uint8_t> data) {
   TDecompressor d(fileName);
   jpeg_decompress_struct& info = d.info;
+  // Scans beyond the limit are never handed to libjpeg: the input ends where the first of them
+  // begins, and the picture is what the scans before it make.
+  const std::size_t end = EndOfScans(data, MaxJpegScans);
+  std::string warning;
+  if (end < data.size()) {
+    d.watch.cut = true;
+    warning = "\"" + fileName + "\": the JPEG picture has more than " +
+              std::to_string(MaxJpegScans) + " scans; at most " + std::to_string(MaxJpegScans) +
+              " are read";
+  }
   // libjpeg's source takes an unsigned long length and a non-const pointer it only reads.
-  jpeg_mem_src(&info, const_cast<unsigned char*>(data.data()),
-               static_cast<unsigned long>(data.size()));
+  jpeg_mem_src(&info, const_cast<unsigned char*>(data.data()), static_cast<unsigned long>(end));
   jpeg_read_header(&info, TRUE);
   CheckPictureSize(fileName, info.image_width, info.image_height);
   // The header ends with the first scan's header; its data begins here.
@@ -178,6 +225,7 @@ void TJPEGImage::LoadFromMemory(const std::string& fileName, std::span<const uin
                         "\" is not a readable JPEG picture: its scans hold no picture data");
   }
   picture_ = std::move(picture);
+  warning_ = std::move(warning);
 }
 
 }  // namespace platform

@@ -25,9 +25,10 @@ class TJPEGImage {
   // Decodes the whole file at full size into 24-bit blue-green-red. Colour, greyscale (equal
   // blue, green and red), progressive and CMYK/YCCK files are read. Raises EInOutError when the
   // file cannot be read and EGraphicError, with libjpeg's message and the file name, when it
-  // cannot be decoded, is cut short, has more than MaxJpegScans scans, holds no picture data in
-  // any of its scans (it would show as plain grey), or is larger than MaxPictureSide on either
-  // side. On failure the image keeps what it held.
+  // cannot be decoded, is cut short, holds no picture data in any of its scans (it would show as
+  // plain grey), or is larger than MaxPictureSide on either side. On failure the image keeps what
+  // it held. Of a file of more than MaxJpegScans scans the first MaxJpegScans are read, and
+  // Warning says so.
   void LoadFromFile(const std::string& fileName);
   // The same for a file already in memory; FileName only names it in messages.
   void LoadFromMemory(const std::string& fileName, std::span<const uint8_t> data);
@@ -35,9 +36,12 @@ class TJPEGImage {
   int Width() const { return picture_.Width; }
   int Height() const { return picture_.Height; }
   const TBgrPicture& Picture() const { return picture_; }
+  // What the last load that succeeded left out, in a line naming the file; empty when nothing.
+  const std::string& Warning() const { return warning_; }
 
  private:
   TBgrPicture picture_;
+  std::string warning_;
 };
 
 }  // namespace platform

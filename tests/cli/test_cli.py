@@ -303,7 +303,7 @@ class HostileFiles(unittest.TestCase):
             walk_code, walk, _ = run("--walk", folder)
         limit = "a picture file may have at most 134217728 bytes (128 MiB)"
         reports = [
-            '"dat/scans.jpg": the JPEG picture has more than 100 scans; at most 100 are read',
+            '"dat/scans.jpg" is not a readable JPEG picture: its scans hold no picture data',
             f'"dat/huge.bmp": the file is 1073741824 bytes; {limit}',
             f'"dat/huge.jpg": the file is 1073741824 bytes; {limit}',
             'cannot read "dat/' + "../" * 30 + 'proc/self/pagemap": it holds more than the 0 '

@@ -388,6 +388,41 @@ def test_tight_memory_limit_never_crashes(x, morvi, root):
                                       f"{outcomes}")
 
 
+def test_named_pipe_as_soundfont(x, morvi, root):
+    # SDL_SOUNDFONTS naming a named pipe nobody writes: under an address-space limit, where music
+    # is set up on the window's thread, the window never came; without one the music was silent
+    # without a word. Either way the pipe is now passed over with one line and the default
+    # SoundFont plays.
+    pipe = os.path.join(root, "pipe.sf2")
+    os.mkfifo(pipe)
+    folder = story(root, ["#midi song.mid", "one", "two", "#end", ""], pieces=["song.mid"])
+    line = f"morvi: music: cannot load SoundFont: it is a named pipe, not a file: {pipe}"
+    with Run(x, morvi, folder, SDL_AUDIODRIVER="dummy", SDL_SOUNDFONTS=pipe) as player:
+        window = player.window()
+        player.click_through(window, ["one", "two"])
+        status = player.status()
+        err = player.stderr()
+    check(status == 0, f"exit status {status}, not 0; stderr: {err!r}")
+    check(err.splitlines().count(line) == 1 and err.count("morvi:") == 1,
+          f"not one line for the pipe: {err!r}")
+    with open(morvi, "rb") as binary:
+        if b"__asan_init" in binary.read():
+            print("     limit skipped: a sanitizer build cannot start under an address-space limit")
+            return
+    # The story ends by itself once its music has started (as in the test of tight limits).
+    folder = story(os.path.join(root, "limited"), ["#midi song.mid", "#end", ""],
+                   pieces=["song.mid"])
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="dummy", SDL_SOUNDFONTS=pipe)
+    limit = 200 << 20
+    program = subprocess.run([morvi, folder], env=env, capture_output=True, timeout=30,
+                             preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
+                                                                   (limit, limit)))
+    err = program.stderr.decode(errors="replace")
+    check(program.returncode == 0, f"under a limit: exit status {program.returncode}: {err!r}")
+    check(err.splitlines().count(line) == 1 and err.count("morvi:") == 1,
+          f"under a limit: not one line for the pipe: {err!r}")
+
+
 def test_hostile_pictures_in_the_window(x, morvi, root):
     # Each used to freeze the window or fill the memory: 20,000 empty scans over 4096 x 4096
     # decoded for 32 s, a sparse gigabyte was read whole, pagemap grew to std::bad_alloc.
@@ -403,7 +438,7 @@ def test_hostile_pictures_in_the_window(x, morvi, root):
         f.truncate(1 << 30)
     os.symlink("/proc/self/pagemap", os.path.join(dat, "map.jpg"))
     reports = {
-        3: '"dat/scans.jpg": the JPEG picture has more than 100 scans',
+        3: '"dat/scans.jpg" is not a readable JPEG picture: its scans hold no picture data',
         5: '"dat/huge.bmp": the file is 1073741824 bytes; a picture file may have at most',
         7: 'cannot read "dat/map.jpg": it holds more than the 0 bytes its size says',
     }
@@ -436,7 +471,7 @@ TESTS = [test_no_display, test_story_the_user_may_not_read, test_story_file_that
          test_events_sent_to_a_destroyed_window, test_window_destroyed_by_another_program,
          test_display_that_goes_away, test_report_of_a_megabyte_name,
          test_hostile_music_never_holds_up_the_player, test_tight_memory_limit_never_crashes,
-         test_hostile_pictures_in_the_window]
+         test_named_pipe_as_soundfont, test_hostile_pictures_in_the_window]
 
 
 def main():

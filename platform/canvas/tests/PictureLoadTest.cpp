@@ -355,8 +355,9 @@ TEST_F(PictureLoad, BadJpegFilesRaiseWithLibjpegsMessageAndKeepThePicture) {
 }
 
 // A file that repeats a scan keeps the decoder busy for as long as it has scans, every scan
-// over the whole picture: scans beyond the limit are never decoded.
-TEST_F(PictureLoad, JpegOfMoreScansThanTheLimitIsRefused) {
+// over the whole picture: scans beyond the limit are never decoded. The picture is what the
+// scans before them make, and a warning says that the rest was left out.
+TEST_F(PictureLoad, JpegOfMoreScansThanTheLimitShowsItsFirstScans) {
   fixtures::TJpegScans parts = fixtures::SplitJpegScans(
       fixtures::EncodeJpeg(32, 16, TwoBlocks, fixtures::TJpegKind::Progressive));
   ASSERT_LT(parts.Scans.size(), static_cast<std::size_t>(platform::MaxJpegScans));
@@ -365,21 +366,29 @@ TEST_F(PictureLoad, JpegOfMoreScansThanTheLimitIsRefused) {
   }
   const std::string file = folder_.File("scans.jpg");
   fixtures::WriteFile(file, parts.Join());
-  platform::TJPEGImage image;
-  image.LoadFromFile(file);
-  EXPECT_EQ(image.Width(), 32) << "as many scans as the limit allows load";
+  platform::TJPEGImage limit;
+  limit.LoadFromFile(file);
+  EXPECT_EQ(limit.Width(), 32) << "as many scans as the limit allows load";
+  EXPECT_EQ(limit.Warning(), "");
 
-  parts.Scans.push_back(parts.Scans.back());
-  fixtures::WriteFile(file, parts.Join());
-  try {
+  // Scans past the limit that libjpeg would refuse, were they read: a header naming no
+  // component, and data in a scan of a file that has ended.
+  fixtures::TJpegScans::TScan broken = parts.Scans.back();
+  broken.Header = {0xFF, 0xDA, 0x00, 0x06, 0x01, 0x09, 0x00, 0x3F, 0x00};
+  broken.Data = {0x12, 0x34};
+  const std::string warning =
+      "\"" + file + "\": the JPEG picture has more than 100 scans; at most 100 are read";
+  for (const std::size_t more : {1, 2, 500}) {
+    SCOPED_TRACE(more);
+    fixtures::TJpegScans longer = parts;
+    longer.Scans.push_back(broken);
+    for (std::size_t i = 1; i < more; ++i) longer.Scans.push_back(parts.Scans.back());
+    fixtures::WriteFile(file, longer.Join());
+    platform::TJPEGImage image;
     image.LoadFromFile(file);
-    ADD_FAILURE() << "a file of one scan more than the limit loaded";
-  } catch (const platform::EGraphicError& e) {
-    EXPECT_EQ(std::string(e.what()), "\"" + file +
-                                         "\": the JPEG picture has more than 100 scans; "
-                                         "at most 100 are read");
+    EXPECT_EQ(image.Warning(), warning);
+    EXPECT_EQ(image.Picture().Pixels, limit.Picture().Pixels);
   }
-  EXPECT_EQ(image.Width(), 32);
 }
 
 // A scan whose data is missing decodes as zeros, which show as plain grey: a file none of whose

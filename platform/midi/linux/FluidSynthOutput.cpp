@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -89,14 +91,6 @@ class TDeviceLock {
  private:
   SDL_AudioDeviceID id_;
 };
-
-void SilenceFluidSynthLog() {
-  // FluidSynth writes its own lines for a missing preset or a full voice table; the library
-  // reports what matters itself, once, so the rest would only be noise.
-  for (int level = 0; level < LAST_LOG_LEVEL; ++level) {
-    fluid_set_log_function(level, nullptr, nullptr);
-  }
-}
 
 // FluidSynth and the libraries under it end the process when memory runs out halfway (glib aborts,
 // the SoundFont reader crashes), so under an address-space limit (ulimit -v) that leaves too
@@ -194,7 +188,8 @@ class TFluidSynthOutput : public TMidiOutput {
   }
 
   bool Prepare() override {
-    SilenceFluidSynthLog();
+    Hearing() = this;
+    HearFluidSynthLog(this);
     audio_ = std::make_unique<TAudioSubsystem>();
     if (!audio_->Started()) {
       Warn("no sound device", std::string("SDL audio: ") + SDL_GetError());
@@ -212,6 +207,9 @@ class TFluidSynthOutput : public TMidiOutput {
     playing_.reset();
     synth_.reset();
     settings_.reset();
+    // A set-up left to end on its own thread may end after the next output has begun.
+    TFluidSynthOutput* self = this;
+    if (Hearing().compare_exchange_strong(self, nullptr)) HearFluidSynthLog(nullptr);
   }
 
   TFluidSynthOutput(const TFluidSynthOutput&) = delete;
@@ -256,6 +254,42 @@ class TFluidSynthOutput : public TMidiOutput {
   }
 
  private:
+  // FluidSynth writes its own lines for a missing preset, a full voice table and the like; the
+  // library reports what matters itself, once, so those would only be noise. Its errors over a
+  // SoundFont's samples are the exception: they are the one sign that instruments will be silent.
+  // The log functions are the process's; Output receives them, or nobody when it is null.
+  static std::atomic<TFluidSynthOutput*>& Hearing() {
+    static std::atomic<TFluidSynthOutput*> output{nullptr};
+    return output;
+  }
+
+  static void HearFluidSynthLog(TFluidSynthOutput* output) {
+    for (int level = 0; level < LAST_LOG_LEVEL; ++level) {
+      const bool heard = output != nullptr && (level == FLUID_PANIC || level == FLUID_ERR);
+      fluid_set_log_function(level, heard ? &TFluidSynthOutput::FluidSynthError : nullptr,
+                             heard ? output : nullptr);
+    }
+  }
+
+  static void FluidSynthError(int /*level*/, const char* message, void* data) {
+    const std::string text(message != nullptr ? message : "");
+    // "Unable to load sample 'x', disabling" (each preset's samples read when it is selected),
+    // "Failed to load sample 'x'" and "Unable to load all sample data" (read at once): a
+    // SoundFont 3 whose samples are in no format FluidSynth decodes, or samples cut short.
+    if (text.find("load sample") == std::string::npos &&
+        text.find("sample data") == std::string::npos) {
+      return;
+    }
+    auto* self = static_cast<TFluidSynthOutput*>(data);
+    std::string path;
+    {
+      std::lock_guard<std::mutex> lock(self->loadingLock_);
+      path = self->loading_;
+    }
+    self->Warn("the SoundFont's samples cannot be read or decoded; its instruments are silent",
+               path);
+  }
+
   static void Render(void* userdata, Uint8* stream, int len) {
     const auto start = std::chrono::steady_clock::now();
     auto* self = static_cast<TFluidSynthOutput*>(userdata);
@@ -366,13 +400,17 @@ class TFluidSynthOutput : public TMidiOutput {
   // Loads the SoundFont at Path cut down to the presets of Programs, or, where it cannot be cut
   // down, whole, with FluidSynth loading each preset's samples when a channel first selects it.
   bool LoadSoundFont(const std::string& path, const TPrograms& programs) {
+    {
+      std::lock_guard<std::mutex> lock(loadingLock_);
+      loading_ = path;
+    }
     fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 0);
     int id = fluid_synth_sfload(synth_.get(), SubsetName(path, programs).c_str(), 1);
     if (id != FLUID_FAILED) {
       covered_ = programs;
     } else {
       fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
-      id = fluid_synth_sfload(synth_.get(), path.c_str(), 1);
+      id = fluid_synth_sfload(synth_.get(), WholeName(path).c_str(), 1);
       covered_.reset();
     }
     soundFontId_ = id;
@@ -443,6 +481,9 @@ class TFluidSynthOutput : public TMidiOutput {
   // The programs the loaded SoundFont was cut down to; none when it was loaded whole.
   std::optional<TPrograms> covered_;
   int soundFontId_ = FLUID_FAILED;
+  // The SoundFont last loaded, which FluidSynth's errors are about; they may come from any thread.
+  std::mutex loadingLock_;
+  std::string loading_;
   TMidiWarning warn_;
   TMidiCounters& counters_;
   std::unique_ptr<TAudioSubsystem> audio_;

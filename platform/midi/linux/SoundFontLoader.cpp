@@ -17,18 +17,27 @@ namespace {
 // No path begins with a control character; the programs follow as 128 digits, 0 or 1, the
 // highest program first, then ':' and the path.
 constexpr std::string_view kMarker = "\x01subset:";
+// The whole SoundFont at the path that follows, read through the same checked file.
+constexpr std::string_view kWholeMarker = "\x01whole:";
 
-class TSubsetFile {
+class TSoundFontFile {
  public:
-  static TSubsetFile* Open(const char* name) {
+  static TSoundFontFile* Open(const char* name) {
     const std::string_view text(name);
+    if (text.substr(0, kWholeMarker.size()) == kWholeMarker) {
+      try {
+        return new TSoundFontFile(std::string(text.substr(kWholeMarker.size())));
+      } catch (const std::exception&) {
+        return nullptr;
+      }
+    }
     if (text.substr(0, kMarker.size()) != kMarker) return nullptr;
     const std::string_view rest = text.substr(kMarker.size());
     const size_t digits = TPrograms().size();
     if (rest.size() <= digits || rest[digits] != ':') return nullptr;
     try {
       const TPrograms programs{std::string(rest.substr(0, digits))};
-      auto file = std::make_unique<TSubsetFile>(std::string(rest.substr(digits + 1)));
+      auto file = std::make_unique<TSoundFontFile>(std::string(rest.substr(digits + 1)));
       file->Cut(programs);
       return file.release();
     } catch (const std::exception&) {
@@ -36,8 +45,10 @@ class TSubsetFile {
     }
   }
 
-  explicit TSubsetFile(const std::string& path) {
-    // Without waiting: a named pipe is left to FluidSynth's own loader, which reads it as before.
+  explicit TSoundFontFile(const std::string& path) {
+    // Without waiting, and only a regular file: FluidSynth opens a SoundFont again for each preset
+    // it loads, from the window's thread or the audio thread, and a named pipe put in its place
+    // meanwhile would block that thread for good.
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) throw std::runtime_error("cannot open");
     struct stat info {};
@@ -47,17 +58,19 @@ class TSubsetFile {
     }
     fileSize_ = static_cast<uint64_t>(info.st_size);
   }
-  ~TSubsetFile() { close(fd_); }
-  TSubsetFile(const TSubsetFile&) = delete;
-  TSubsetFile& operator=(const TSubsetFile&) = delete;
+  ~TSoundFontFile() { close(fd_); }
+  TSoundFontFile(const TSoundFontFile&) = delete;
+  TSoundFontFile& operator=(const TSoundFontFile&) = delete;
 
   int Read(void* buffer, fluid_long_long_t count) {
-    if (count < 0 || static_cast<uint64_t>(count) > subset_->Size() - position_) {
-      return FLUID_FAILED;
-    }
+    if (count < 0 || static_cast<uint64_t>(count) > Size() - position_) return FLUID_FAILED;
     try {
-      subset_->Read(position_, {static_cast<uint8_t*>(buffer), static_cast<size_t>(count)},
-                    ReadAt());
+      const std::span<uint8_t> out{static_cast<uint8_t*>(buffer), static_cast<size_t>(count)};
+      if (subset_) {
+        subset_->Read(position_, out, ReadAt());
+      } else {
+        ReadAt()(position_, out);
+      }
     } catch (const std::exception&) {
       return FLUID_FAILED;
     }
@@ -66,7 +79,7 @@ class TSubsetFile {
   }
 
   int Seek(fluid_long_long_t offset, int origin) {
-    const auto size = static_cast<fluid_long_long_t>(subset_->Size());
+    const auto size = static_cast<fluid_long_long_t>(Size());
     fluid_long_long_t base = 0;
     if (origin == SEEK_CUR) base = static_cast<fluid_long_long_t>(position_);
     if (origin == SEEK_END) base = size;
@@ -78,6 +91,8 @@ class TSubsetFile {
   fluid_long_long_t Tell() const { return static_cast<fluid_long_long_t>(position_); }
 
  private:
+  uint64_t Size() const { return subset_ ? subset_->Size() : fileSize_; }
+
   void Cut(const TPrograms& programs) { subset_.emplace(ReadAt(), fileSize_, programs); }
 
   TReadAt ReadAt() const {
@@ -98,8 +113,8 @@ class TSubsetFile {
   std::optional<TSoundFontSubset> subset_;
 };
 
-TSubsetFile* Handle(void* handle) {
-  return static_cast<TSubsetFile*>(handle);
+TSoundFontFile* Handle(void* handle) {
+  return static_cast<TSoundFontFile*>(handle);
 }
 
 }  // namespace
@@ -108,11 +123,15 @@ std::string SubsetName(const std::string& path, const TPrograms& programs) {
   return std::string(kMarker) + programs.to_string() + ":" + path;
 }
 
+std::string WholeName(const std::string& path) {
+  return std::string(kWholeMarker) + path;
+}
+
 fluid_sfloader_t* NewSubsetLoader(fluid_settings_t* settings) {
   fluid_sfloader_t* loader = new_fluid_defsfloader(settings);
   if (loader == nullptr) return nullptr;
   fluid_sfloader_set_callbacks(
-      loader, [](const char* name) -> void* { return TSubsetFile::Open(name); },
+      loader, [](const char* name) -> void* { return TSoundFontFile::Open(name); },
       [](void* buffer, fluid_long_long_t count, void* handle) {
         return Handle(handle)->Read(buffer, count);
       },

@@ -11,18 +11,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/midi/MidiLibrary.h"
+#include "tests/fixtures/Sf2Writer.h"
 #include "tests/fixtures/SmfWriter.h"
 
 namespace {
@@ -294,17 +298,70 @@ TEST_F(MidiLibraryTest, APieceWithOtherInstrumentsGetsThem) {
   EXPECT_GT(late, 0.5 * early) << "early " << early << ", late " << late;
 }
 
-// The SoundFont gone by the time a piece needs instruments not yet loaded: one warning, that piece
-// is silent, and the library goes on working.
-TEST_F(MidiLibraryTest, ASoundFontGoneBeforeAPieceNeedsItLeavesThatPieceSilent) {
+// The library's lines in Log (SDL's disk driver writes lines of its own).
+std::vector<std::string> MusicLines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("morvi:", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Calls Call on a thread of its own and waits for it to return. Should it wait on Pipe (opened
+// for reading, no writer), the test fails and the pipe is given writers that end at once, so that
+// the call returns and the test ends.
+void ReturnsWithoutWaitingOn(const std::string& pipe, const std::function<void()>& call) {
+  std::atomic<bool> done{false};
+  std::thread thread([&] {
+    call();
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(done) << "the call waits on the named pipe " << pipe;
+  while (!done) {
+    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  thread.join();
+}
+
+// The SoundFont gone, or a named pipe put in its place, by the time a piece needs instruments not
+// yet loaded: one warning, that piece is silent, the caller does not wait, and the library goes on
+// working.
+struct TSoundFontChange {
+  const char* name;
+  void (*change)(const std::string& path);
+};
+void PrintTo(const TSoundFontChange& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const TSoundFontChange SoundFontChanges[] = {
+    {"Removed", [](const std::string& path) { fs::remove(path); }},
+    {"ReplacedByANamedPipe",
+     [](const std::string& path) {
+       fs::remove(path);
+       ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+     }},
+};
+
+class SoundFontChangeTest : public MidiLibraryTest,
+                            public testing::WithParamInterface<TSoundFontChange> {};
+
+TEST_P(SoundFontChangeTest, LeavesThePieceThatNeedsItSilent) {
   fs::copy_file(kDebianSoundFont, Path("gone.sf2"));
   setenv("SDL_SOUNDFONTS", Path("gone.sf2").c_str(), 1);
   smf::Write(Path("flute.mid"), smf::Make(73, {{0, kSecond, 72, 100}}, kSecond));
   ASSERT_EQ(GGSSetDevice(-1, 0), 0);
-  fs::remove(Path("gone.sf2"));
+  GetParam().change(Path("gone.sf2"));
   testing::internal::CaptureStderr();
   GGSLoadFile(Path("flute.mid").c_str(), 1);
-  GGSPlay(kOnce, 0, 0);
+  ReturnsWithoutWaitingOn(Path("gone.sf2"), [] { GGSPlay(kOnce, 0, 0); });
   const uint64_t start = MidiStatus().framesAtLastPlay;
   RunUntil(start + Frames(0.6));
   GGSStop();
@@ -313,6 +370,68 @@ TEST_F(MidiLibraryTest, ASoundFontGoneBeforeAPieceNeedsItLeavesThatPieceSilent) 
   EXPECT_NE(log.find("morvi: music: cannot load SoundFont: " + Path("gone.sf2")), std::string::npos)
       << log;
   EXPECT_LT(Rms(out, start, start + Frames(0.5)), kSilenceRms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SoundFontChangeTest, testing::ValuesIn(SoundFontChanges),
+                         [](const testing::TestParamInfo<TSoundFontChange>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// SDL_SOUNDFONTS naming a named pipe, the set-up on the caller's thread (as under an
+// address-space limit): the pipe is passed over with one line, without waiting for a writer, and
+// the default SoundFont plays.
+TEST_F(MidiLibraryTest, ANamedPipeAsSoundFontIsPassedOverWithOneLine) {
+  const std::string pipe = Path("pipe.sf2");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  setenv("SDL_SOUNDFONTS", pipe.c_str(), 1);
+  testing::internal::CaptureStderr();
+  ReturnsWithoutWaitingOn(pipe, [] { GGSSetDevice(-1, 0); });
+  GGSLoadFile(Path("short.mid").c_str(), 1);
+  GGSPlay(kOnce, 0, 0);
+  const uint64_t start = MidiStatus().framesAtLastPlay;
+  RunUntil(start + Frames(0.15));
+  const std::string log = testing::internal::GetCapturedStderr();
+  const std::vector<float> out = Output();
+  const std::string line =
+      "morvi: music: cannot load SoundFont: it is a named pipe, not a file: " + pipe;
+  EXPECT_EQ(MusicLines(log), std::vector<std::string>{line}) << log;
+  EXPECT_GT(Rms(out, start, start + Frames(0.15)), kSoundRms);
+}
+
+// A SoundFont 3 whose samples are in no format FluidSynth decodes (here plain 16-bit points
+// marked as compressed) loads, and its instruments are silent: one line says why, however often
+// they are played.
+TEST_F(MidiLibraryTest, SoundFontWhoseSamplesCannotBeDecodedIsSaidOnce) {
+  sf2::TFont font;
+  font.Major = 3;
+  std::vector<int16_t> points(4000);
+  for (size_t i = 0; i < points.size(); ++i) points[i] = static_cast<int16_t>((i * 7919) % 20000);
+  font.Samples = {{"noise", points, 0, 0, 0x11, 0}};  // mono, compressed
+  font.Instruments = {{"noise", {{{}, 0}}}};
+  font.Presets = {{"piano", 0, 0, {{{}, 0}}}};
+  const std::string path = Path("font.sf3");
+  const std::vector<uint8_t> bytes = sf2::Build(font);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  setenv("SDL_SOUNDFONTS", path.c_str(), 1);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(GGSSetDevice(-1, 0), 0);
+  GGSLoadFile(Path("short.mid").c_str(), 1);
+  for (int round = 0; round < 3; ++round) {
+    GGSPlay(kOnce, 0, 0);
+    RunUntil(MidiStatus().framesAtLastPlay + Frames(0.3));
+  }
+  const uint64_t start = MidiStatus().framesAtLastPlay;
+  GGSStop();
+  const std::string log = testing::internal::GetCapturedStderr();
+  const std::vector<float> out = Output();
+  const std::string line =
+      "morvi: music: the SoundFont's samples cannot be read or decoded; its instruments are "
+      "silent: " +
+      path;
+  EXPECT_EQ(MusicLines(log), std::vector<std::string>{line}) << log;
+  EXPECT_LT(Rms(out, start, start + Frames(0.3)), kSilenceRms);
 }
 
 TEST_F(MidiLibraryTest, PlayAfterStopStartsThePieceAgain) {
