@@ -58,4 +58,7 @@ set(MORVI_SKIPPED_TESTS_app "Cases/BadInputTest.EndsReportsAndGoesOnAsTheRulesSa
   "StoryDropTest.*" "StorySwitchTest.*")
 set(MORVI_SKIPPED_TESTS_author "StoryCheckTest.NamesWhatIsThereWhenItIsNoFile"
   "StoryCheckTest.StoryFileThatIsNoFileOrBeyondItsLimits")
-set(MORVI_SKIPPED_TESTS_reader "BookmarkStoreTest.AFullDiskLeavesTheOldBookmarkWhole")
+# The bookmark store's tests point the state folder at a scratch folder through XDG_STATE_HOME,
+# which Windows does not read (its state is in %LOCALAPPDATA%, where tests/windows/test_wine.py
+# finds the real program's bookmark): there they would share the user's folder.
+set(MORVI_SKIPPED_TESTS_reader "BookmarkStoreTest.*")
