@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/common/ByteOrder.h"
+
 namespace platform {
 
 namespace {
@@ -27,9 +29,7 @@ struct TRawEvent {
 };
 
 uint32_t BigEndian(std::span<const uint8_t> bytes, std::size_t at, int count) {
-  uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
-  return value;
+  return ReadBigEndian(bytes.data() + at, static_cast<std::size_t>(count));
 }
 
 class TReader {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/common/ByteOrder.h"
+
 namespace platform {
 namespace {
 
@@ -25,11 +27,10 @@ constexpr uint16_t kRom = 0x8000;
 }
 
 uint16_t U16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
+  return static_cast<uint16_t>(ReadLittleEndian(p, 2));
 }
 uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return ReadLittleEndian(p, 4);
 }
 void Put16(uint8_t* p, uint64_t v) {
   p[0] = static_cast<uint8_t>(v);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/common/ByteOrder.h"
 #include "platform/common/Errors.h"
 
 namespace platform {
@@ -42,14 +43,10 @@ bool Begins(std::span<const uint8_t> data, std::string_view mark, std::size_t at
 
 // A little- or big-endian field of the header; the caller has made sure the bytes are there.
 uint32_t Le(std::span<const uint8_t> data, std::size_t at, std::size_t bytes) {
-  uint32_t value = 0;
-  for (std::size_t k = 0; k < bytes; ++k) value |= uint32_t{data[at + k]} << (8 * k);
-  return value;
+  return ReadLittleEndian(data.data() + at, bytes);
 }
 uint32_t Be(std::span<const uint8_t> data, std::size_t at, std::size_t bytes) {
-  uint32_t value = 0;
-  for (std::size_t k = 0; k < bytes; ++k) value = value << 8 | data[at + k];
-  return value;
+  return ReadBigEndian(data.data() + at, bytes);
 }
 
 [[noreturn]] void Unreadable(const std::string& fileName, TPictureKind kind,
