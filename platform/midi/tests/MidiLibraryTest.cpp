@@ -308,26 +308,30 @@ std::vector<std::string> MusicLines(const std::string& log) {
   return lines;
 }
 
-// Calls Call on a thread of its own and waits for it to return. Should it wait on Pipe (opened
-// for reading, no writer), the test fails and the pipe is given writers that end at once, so that
-// the call returns and the test ends.
+// Calls Call and checks that it returns without waiting on Pipe (opened for reading, no
+// writer): should it wait, a watchdog gives the pipe writers that end at once, so that the call
+// returns and the test fails instead of hanging. Call runs on the test's own thread, where SDL
+// keeps its per-thread state until the end of the program: a thread that called into SDL and
+// ended would leave that state behind as a leak.
 void ReturnsWithoutWaitingOn(const std::string& pipe, const std::function<void()>& call) {
   std::atomic<bool> done{false};
-  std::thread thread([&] {
-    call();
-    done = true;
+  std::atomic<bool> released{false};
+  std::thread watchdog([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    while (!done) {
+      released = true;
+      const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(done) << "the call waits on the named pipe " << pipe;
-  while (!done) {
-    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer >= 0) close(writer);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  thread.join();
+  call();
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(released) << "the call waits on the named pipe " << pipe;
 }
 
 // The SoundFont gone, or a named pipe put in its place, by the time a piece needs instruments not
