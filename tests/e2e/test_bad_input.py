@@ -419,7 +419,8 @@ def test_named_pipe_as_soundfont(x, morvi, root):
                                                                    (limit, limit)))
     err = program.stderr.decode(errors="replace")
     check(program.returncode == 0, f"under a limit: exit status {program.returncode}: {err!r}")
-    check(err.splitlines().count(line) == 1 and err.count("morvi:") == 1,
+    # That story shows no line, which the player says too: only music's lines are counted.
+    check(err.splitlines().count(line) == 1 and err.count("morvi: music:") == 1,
           f"under a limit: not one line for the pipe: {err!r}")
 
 
