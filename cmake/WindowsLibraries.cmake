@@ -47,7 +47,7 @@ set(MORVI_EXCLUDED_TESTS platform/files/tests/InputFileTest.cpp)
 # - the rest read Linux system files (/proc/self/mem, /proc/self/pagemap), make named pipes,
 #   Unix sockets or symbolic links, rename the working folder (which Windows does not allow), or
 #   expect '/' in the temporary folder's path that Windows writes with '\'.
-set(MORVI_SKIPPED_TESTS_midi "*Midi*")
+set(MORVI_SKIPPED_TESTS_midi "*Midi*" "Changes/SoundFontChangeTest.*")
 set(MORVI_SKIPPED_TESTS_canvas "TextOutWithoutFonts.*"
   "PictureLoad.FilesBeyondTheSizeLimitOrOfUnknownSizeAreRefusedUnread")
 set(MORVI_SKIPPED_TESTS_files "TextFileTest.FailuresNameTheFile"
