@@ -18,6 +18,17 @@
 
 namespace {
 
+// The command line is refused with exactly Message.
+void ExpectRefused(const std::vector<std::string>& arguments, const std::string& message) {
+  SCOPED_TRACE(::testing::PrintToString(arguments));
+  try {
+    ParseCommandLine(arguments);
+    ADD_FAILURE() << "accepted";
+  } catch (const EUsageError& error) {
+    EXPECT_EQ(error.what(), message);
+  }
+}
+
 TEST(CommandLineTest, AcceptsEachForm) {
   struct TCase {
     std::vector<std::string> arguments;
@@ -69,15 +80,7 @@ TEST(CommandLineTest, RefusesWhatMakesNoSense) {
       {{"--walk", "--trace"}, "'--trace' applies only when the story is played"},
       {{"--steps", "4"}, "'--steps' applies only to '--walk'"},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    try {
-      ParseCommandLine(c.arguments);
-      ADD_FAILURE() << "accepted";
-    } catch (const EUsageError& error) {
-      EXPECT_EQ(error.what(), c.message);
-    }
-  }
+  for (const auto& c : cases) ExpectRefused(c.arguments, c.message);
 }
 
 // What was typed comes back escaped in the messages, as story text does in every report: an ESC
@@ -103,15 +106,7 @@ TEST(CommandLineTest, EscapesWhatWasTypedInItsMessages) {
       {{"--walk", "--steps", "\xC2\x9B"},
        "'--steps' needs a whole number of 0 or more, not '\\u009b'"},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    try {
-      ParseCommandLine(c.arguments);
-      ADD_FAILURE() << "accepted";
-    } catch (const EUsageError& error) {
-      EXPECT_EQ(error.what(), c.message);
-    }
-  }
+  for (const auto& c : cases) ExpectRefused(c.arguments, c.message);
 }
 
 // The author's options: where to start, and whether to watch the files.
@@ -150,15 +145,7 @@ TEST(CommandLineTest, TakesTheAuthorsOptions) {
       {{"--version", "--from", "2"},
        "'--from' applies only when the story is played, checked or walked"},
   };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    try {
-      ParseCommandLine(c.arguments);
-      ADD_FAILURE() << "accepted";
-    } catch (const EUsageError& error) {
-      EXPECT_EQ(error.what(), c.message);
-    }
-  }
+  for (const auto& c : refused) ExpectRefused(c.arguments, c.message);
 }
 
 // Space, Enter and the keypad's Enter (which the input layer gives the same code) step the
