@@ -1,11 +1,10 @@
 #include "graphics/ZelkBmp.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "platform/common/Errors.h"
-#include "platform/common/Printable.h"
+#include "platform/components/Application.h"
 #include "platform/components/Forms.h"
 #include "platform/pictures/JpegImage.h"
 
@@ -91,8 +90,8 @@ void TZelkBitmap::LoadJpeg(const std::string& fileName) {
 }
 
 void ReportLeftOut(const std::string& warning) {
-  // The picture shows: a report that stops nothing goes to stderr alone, never into a box.
-  if (!warning.empty()) std::fprintf(stderr, "morvi: %s\n", platform::Printable(warning).c_str());
+  // The picture shows: a report that stops nothing, never a box.
+  if (!warning.empty()) platform::Application.ShowNote(warning);
 }
 
 void TZelkBitmap::BuildPixelTable() {

@@ -98,6 +98,7 @@ class TZelkBitmap : public platform::TBitmap {
   void PaintTo(platform::TPaintBox& box) const;
 };
 
-// What a picture that shows left out (the scans of a JPEG beyond the limit), as one stderr line
-// beginning "morvi:"; nothing when Warning is empty.
+// What a picture that shows left out (the scans of a JPEG beyond the limit), as the
+// application's note (one stderr line unless a reader or a check takes it); nothing when
+// Warning is empty.
 void ReportLeftOut(const std::string& warning);

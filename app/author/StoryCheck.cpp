@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "platform/common/Errors.h"
 #include "platform/common/Printable.h"
 #include "platform/common/Utf8.h"
+#include "platform/components/Application.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/InputFile.h"
 #include "platform/files/TextFile.h"
@@ -126,6 +128,20 @@ bool LooksAbsolute(const std::string& name) {
 }
 
 // Words of other engines' scripts that authors bring along, with what this player has instead.
+// While it lives, the application's notes go into Taken (the last one) instead of stderr.
+class TNoteTaken {
+ public:
+  explicit TNoteTaken(std::string& taken) : before_(std::move(platform::Application.OnNote)) {
+    platform::Application.OnNote = [&taken](const std::string& note) { taken = note; };
+  }
+  ~TNoteTaken() { platform::Application.OnNote = std::move(before_); }
+  TNoteTaken(const TNoteTaken&) = delete;
+  TNoteTaken& operator=(const TNoteTaken&) = delete;
+
+ private:
+  std::function<void(const std::string&)> before_;
+};
+
 struct TForeignWord {
   const char* Word;
   const char* Hint;
@@ -494,6 +510,10 @@ class TChecker {
     const TFileFinding& finding = cached->second;
     if (!finding.Problem.empty()) Error(at, finding.Problem);
     if (!finding.Note.empty()) Note(at, finding.Note);
+    // What the player leaves out of a picture it shows, said once a file.
+    if (!finding.LeftOut.empty() && leftOutReported_.insert(found.Path).second) {
+      Warn(at, finding.LeftOut);
+    }
     if (picture && finding.Problem.empty()) {
       pictureSizes_[at] = {finding.Width, finding.Height};
       // The frame is not scaled to the picture: what lies beyond it is never seen. Said once a
@@ -524,6 +544,7 @@ class TChecker {
   struct TFileFinding {
     std::string Problem;
     std::string Note;
+    std::string LeftOut;  // what the player would leave out of the picture it shows
     int Width = 0;
     int Height = 0;
   };
@@ -557,6 +578,8 @@ class TChecker {
   static TFileFinding ReadPicture(const std::string& path) {
     TFileFinding finding;
     try {
+      // The reader's note of what it leaves out comes here rather than to stderr.
+      const TNoteTaken taken(finding.LeftOut);
       TZelkBitmap picture;
       const TPictureRead read = LoadStoryPicture(picture, path);
       finding.Width = picture.Width();
@@ -577,7 +600,9 @@ class TChecker {
 
   static TFileFinding ReadMidi(const std::string& path) {
     const std::string problem = platform::MidiFileProblem(path);
-    return {problem.empty() ? "" : ShownName(path) + ": " + problem, "", 0, 0};
+    TFileFinding finding;
+    if (!problem.empty()) finding.Problem = ShownName(path) + ": " + problem;
+    return finding;
   }
 
   void CheckText(int32_t at, const std::string& line) {
@@ -796,7 +821,8 @@ class TChecker {
   std::set<int32_t> orderReported_;  // #image lines said to leave an older picture visible
   // The size of the picture each #image line loads (by source line), where it loads.
   std::map<int32_t, std::pair<int, int>> pictureSizes_;
-  std::set<std::string> largeReported_;  // picture files said to be larger than the window
+  std::set<std::string> largeReported_;    // picture files said to be larger than the window
+  std::set<std::string> leftOutReported_;  // picture files of which a part is left out
 };
 
 // Removes "Story:" with a line number and ": ", or "Story: ", from the front of a report and

@@ -246,6 +246,13 @@ class TApplication : public TComponent {
   // MessageBox.cpp.
   void ShowException(const std::exception& error);
 
+  // A report that stops nothing, in UTF-8: a limit was applied, a picture shows without a part
+  // of it. OnNote takes it when set (the reader shows it in the window, a check collects it);
+  // otherwise, and by WriteNote, it is one stderr line after Title. Never a box, never a wait.
+  std::function<void(const std::string&)> OnNote;
+  void ShowNote(const std::string& utf8Text);
+  void WriteNote(const std::string& utf8Text) const;
+
   TForm* MainForm() const { return mainForm_; }
   // False once Initialize or CreateForm has reported a failure.
   bool StartedUp() const { return !startupFailed_; }

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/canvas/Text.h"
 #include "platform/common/Printable.h"
 #include "platform/common/Utf8.h"
 #include "platform/components/DropFiles.h"
 #include "platform/components/Input.h"
-#include "platform/canvas/Text.h"
 #include "platform/text/Cp932.h"
 
 namespace platform {
@@ -282,6 +282,20 @@ void TApplication::ShowException(const std::exception& error) {
   } catch (...) {
     // The report has reached stderr; a box that cannot be shown is no reason to stop.
   }
+}
+
+void TApplication::ShowNote(const std::string& utf8Text) {
+  if (OnNote) {
+    OnNote(utf8Text);
+  } else {
+    WriteNote(utf8Text);
+  }
+}
+
+void TApplication::WriteNote(const std::string& utf8Text) const {
+  const std::string title = Title.empty() ? std::string("Note") : Utf8Of(Title);
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), Printable(OneLine(utf8Text)).c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/PngFile.h"
+#include "platform/pictures/tests/JpegFixtures.h"
 #include "platform/text/Cp932.h"
 #include "tests/fixtures/OtherPictureFixtures.h"
 #include "tests/fixtures/PictureFixtures.h"
@@ -422,6 +423,18 @@ std::vector<uint8_t> Flat(int width, int height) {
   return fixtures::TrueColourBmp(width, height, [](int, int) { return fixtures::TRgb{9, 9, 9}; });
 }
 
+// A progressive JPEG of Scans scans (its last one repeated), as large as the frame.
+std::vector<uint8_t> JpegOfScans(std::size_t scans) {
+  fixtures::TJpegScans parts = fixtures::SplitJpegScans(fixtures::EncodeJpeg(
+      320, 280,
+      [](int, int) {
+        return fixtures::TRgb{40, 90, 200};
+      },
+      fixtures::TJpegKind::Progressive));
+  while (parts.Scans.size() < scans) parts.Scans.push_back(parts.Scans.back());
+  return parts.Join();
+}
+
 }  // namespace
 
 // What an author writes by mistake, or brings from another engine, reaches the reader as text:
@@ -527,6 +540,14 @@ TEST_F(StoryCheckTest, WarnsOfWhatWouldReachTheReaderUnmeant) {
        "line 5), which stays visible around it in rows 100 to 279 (pictures are drawn at the top "
        "left over the one before)\n"
        "0 errors, 4 warnings\n"},
+      // The player shows the first 100 scans of a JPEG and says so; so does the check, once a
+      // file.
+      {"a JPEG of more scans than the player reads",
+       "#image scans.jpg\r\none\r\n#image scans.jpg\r\ntwo\r\n#image fine.jpg\r\nthree\r\n" + end,
+       {{"scans.jpg", JpegOfScans(101)}, {"fine.jpg", JpegOfScans(100)}},
+       "dat/story.txt:1: warning: \"dat/scans.jpg\": the JPEG picture has more than 100 scans; at "
+       "most 100 are read\n"
+       "0 errors, 1 warning\n"},
       // A PNG named .png and a GIF named .GIF agree with their names; a picture without an
       // ending says nothing either way.
       {"a picture whose content and ending disagree",

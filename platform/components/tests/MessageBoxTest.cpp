@@ -254,6 +254,28 @@ TEST_F(MessageBoxTest, ReportWhileEndingShowsNoBox) {
   EXPECT_EQ(windows, 0);
 }
 
+// A note stops nothing: no box, no wait; it reaches stderr (escaped, on one line) unless a
+// handler takes it instead.
+TEST_F(MessageBoxTest, NoteShowsNoBoxAndGoesToItsHandler) {
+  int windows = 0;
+  backend->onWindowCreated = [&](TWindow&, THeadlessWindow&) { ++windows; };
+  testing::internal::CaptureStderr();
+  Application.ShowNote("\"dat/a\x1b[2J.jpg\": 100 scans\nat most");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "morvi: \"dat/a\\x1b[2J.jpg\": 100 scans at most\n");
+
+  std::vector<std::string> taken;
+  Application.OnNote = [&](const std::string& note) { taken.push_back(note); };
+  testing::internal::CaptureStderr();
+  Application.ShowNote("café: left out");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  Application.OnNote = nullptr;
+  EXPECT_EQ(taken, std::vector<std::string>{"café: left out"});
+  EXPECT_EQ(windows, 0);
+  EXPECT_EQ(backend->now, 0u);
+  EXPECT_TRUE(backend->messageBoxes.empty());
+}
+
 class TFailingForm : public TForm {
  public:
   explicit TFailingForm(TComponent* owner) : TForm(owner) {
