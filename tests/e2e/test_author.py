@@ -184,10 +184,75 @@ def test_watch_a_story_rewritten_a_hundred_times_a_second(x, morvi, root):
     check(count > 150, f"only {count} rewrites")
 
 
+def test_watch_waits_for_pictures_and_passes_over_a_half_written_save(x, morvi, root):
+    # A story whose first picture is not drawn yet: an empty window waits for it, and the story
+    # starts once it is there. A picture whose #image failed later on shows as soon as it is
+    # there, without the story being saved again.
+    first, second = kit.bright_picture(), kit.tall_picture()
+    folder = kit.StoryFolder(root, ["#image first.bmp", "お話の始まり", "#image second.bmp",
+                                    kit.line(2), kit.line(3), "#end", ""]).path
+    dat = os.path.join(folder, "dat")
+    problem = "morvi \u2015 not reloaded: dat/story.txt has a problem"
+    with Run(x, morvi, ["--watch", folder]) as player:
+        window = player.show()
+        deadline = time.monotonic() + 5
+        while title(x, window) != problem:
+            check(time.monotonic() < deadline, f"the title stayed {title(x, window)!r}")
+            time.sleep(0.05)
+        check(player.program.process.poll() is None, "the player ended without its picture")
+        check(not tp.error_boxes(x, exclude=[window]), "a box stopped the player")
+        with open(os.path.join(dat, "first.bmp"), "wb") as f:
+            f.write(first.bmp())
+        player.program.expect("お話の始まり", timeout=5)
+        kit.poll(x, window, lambda s: kit.shows_picture(s, first), 5, "the first picture")
+        check(title(x, window) == "morvi", f"the title stayed {title(x, window)!r}")
+
+        player.click()  # #image second.bmp fails, in a box
+        deadline = time.monotonic() + 5
+        while not (boxes := tp.error_boxes(x, exclude=[window])):
+            check(time.monotonic() < deadline, "no box said the picture is missing")
+            time.sleep(0.05)
+        x.key(boxes[0], "Return")
+        player.click()  # the step the error ended goes on with the next click
+        player.program.expect(kit.line(2), timeout=5)
+        with open(os.path.join(dat, "second.bmp"), "wb") as f:
+            f.write(second.bmp())
+        kit.poll(x, window, lambda s: kit.shows_picture(s, second), 5,
+                 "the second picture once it is there")
+        player.program.expect(kit.line(2))  # the place shown again, now with its picture
+
+        # A save cut off inside its last line's character is not loaded: the line stays.
+        story = os.path.join(dat, "story.txt")
+        whole = "\r\n".join(["#image first.bmp", "お話の始まり", "#image second.bmp",
+                              kit.line(2), kit.line(3), "#end", "続きの行"]).encode("utf-8-sig")
+        def save(data):  # as editors save: a new file renamed over the old
+            with open(story + ".new", "wb") as f:
+                f.write(data)
+            os.rename(story + ".new", story)
+
+        save(whole[:-1])
+        deadline = time.monotonic() + 5
+        while title(x, window) != problem:
+            check(time.monotonic() < deadline, f"the title stayed {title(x, window)!r}")
+            time.sleep(0.05)
+        shot = kit.screenshot(x, window)
+        check(kit.shown_line(shot) == 2 and kit.shows_picture(shot, second),
+              "the half-written save moved the place")
+        save(whole + b"\r\n")
+        player.program.expect(kit.line(2), timeout=5)  # reloaded, at the same line
+        deadline = time.monotonic() + 2
+        while title(x, window) != "morvi":
+            check(time.monotonic() < deadline, f"the title stayed {title(x, window)!r}")
+            time.sleep(0.05)
+        player.click()
+        player.program.expect(kit.line(3), timeout=5)
+
+
 TESTS = [test_utf8_story_with_a_png_named_by_its_story_file,
          test_from_starts_at_a_line_with_its_picture,
          test_watch_shows_a_saved_change_at_the_same_place,
-         test_watch_a_story_rewritten_a_hundred_times_a_second]
+         test_watch_a_story_rewritten_a_hundred_times_a_second,
+         test_watch_waits_for_pictures_and_passes_over_a_half_written_save]
 
 
 def main():
