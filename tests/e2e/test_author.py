@@ -60,6 +60,14 @@ def title(x, window):
     return x.xdotool("getwindowname", window).strip()
 
 
+def wait_title(x, window, wanted, seconds=5):
+    """Waits until the window's title is Wanted: it changes with the frame after the event."""
+    deadline = time.monotonic() + seconds
+    while (now := title(x, window)) != wanted:
+        check(time.monotonic() < deadline, f"the title stayed {now!r}")
+        time.sleep(0.05)
+
+
 def png_of(image, path):
     """Image (storykit.Image) written as a PNG by ImageMagick, from the BMP storykit writes."""
     bmp = path + ".bmp"
@@ -195,17 +203,14 @@ def test_watch_waits_for_pictures_and_passes_over_a_half_written_save(x, morvi, 
     problem = "morvi \u2015 not reloaded: dat/story.txt has a problem"
     with Run(x, morvi, ["--watch", folder]) as player:
         window = player.show()
-        deadline = time.monotonic() + 5
-        while title(x, window) != problem:
-            check(time.monotonic() < deadline, f"the title stayed {title(x, window)!r}")
-            time.sleep(0.05)
+        wait_title(x, window, problem)
         check(player.program.process.poll() is None, "the player ended without its picture")
         check(not tp.error_boxes(x, exclude=[window]), "a box stopped the player")
         with open(os.path.join(dat, "first.bmp"), "wb") as f:
             f.write(first.bmp())
         player.program.expect("お話の始まり", timeout=5)
         kit.poll(x, window, lambda s: kit.shows_picture(s, first), 5, "the first picture")
-        check(title(x, window) == "morvi", f"the title stayed {title(x, window)!r}")
+        wait_title(x, window, "morvi")
 
         player.click()  # #image second.bmp fails, in a box
         deadline = time.monotonic() + 5
@@ -231,19 +236,13 @@ def test_watch_waits_for_pictures_and_passes_over_a_half_written_save(x, morvi, 
             os.rename(story + ".new", story)
 
         save(whole[:-1])
-        deadline = time.monotonic() + 5
-        while title(x, window) != problem:
-            check(time.monotonic() < deadline, f"the title stayed {title(x, window)!r}")
-            time.sleep(0.05)
+        wait_title(x, window, problem)
         shot = kit.screenshot(x, window)
         check(kit.shown_line(shot) == 2 and kit.shows_picture(shot, second),
               "the half-written save moved the place")
         save(whole + b"\r\n")
         player.program.expect(kit.line(2), timeout=5)  # reloaded, at the same line
-        deadline = time.monotonic() + 2
-        while title(x, window) != "morvi":
-            check(time.monotonic() < deadline, f"the title stayed {title(x, window)!r}")
-            time.sleep(0.05)
+        wait_title(x, window, "morvi")
         player.click()
         player.program.expect(kit.line(3), timeout=5)
 
