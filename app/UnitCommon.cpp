@@ -50,7 +50,8 @@ void InitCommon(TZelkForm& Form) {
   WireStoryScript(*StoryScript);
   // The bitmaps exist before the first step, which may already load a picture into them.
   CreateBitmaps();
-  StoryTimer->AddTimer(RenderFrame, 50, "");
+  // The first frame is composed at the loop's first pass, then one every 51 ms as ever.
+  StoryTimer->AddTimerDueAtOnce(RenderFrame, 50, "");
   // A bookmark asked for with --continue, or a place asked for with --from, takes the place of
   // the first step.
   try {

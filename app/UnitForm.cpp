@@ -79,12 +79,16 @@ TFormMain::~TFormMain() {
 
 void TFormMain::PntMainClick(platform::TObject*) {
   // Back in the history, or skipping, the reader takes the click.
-  if (ReadingTakesClick()) return;
-  StoryScript->Step();
+  if (!ReadingTakesClick()) StoryScript->Step();
+  // The new line reaches the screen now rather than with the next frame.
+  ShowStepAtOnce();
 }
 
 void TFormMain::FormMainKeyDown(platform::TObject* Sender, uint16_t& Key) {
-  if (ReadingKeyDown(Key)) return;
+  if (ReadingKeyDown(Key)) {
+    ShowStepAtOnce();
+    return;
+  }
   // Space and Enter (the keypad's Enter gives the same code) read on like a click.
   if (Key == platform::VK_SPACE || Key == platform::VK_RETURN) PntMainClick(Sender);
 }
@@ -95,6 +99,7 @@ void TFormMain::FormMainKeyUp(platform::TObject*, uint16_t& Key) {
 
 void TFormMain::FormMainMouseWheel(platform::TObject*, int WheelDelta) {
   ReadingWheel(WheelDelta);
+  ShowStepAtOnce();
 }
 
 void TFormMain::PntMainMouseMove(platform::TObject*, int, int) {

@@ -1,6 +1,9 @@
 #include "graphics/UnitBmp.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "graphics/StoryPicture.h"
@@ -46,6 +49,32 @@ const std::vector<uint8_t>& ShadeTable() {
     return values;
   }();
   return table;
+}
+
+// The depth of the shade in every column, as the random walk of the last frame drew them.
+using TShadeWalk = std::array<uint8_t, kFrameWidth>;
+TShadeWalk LastWalk{};
+
+// Shades the band of Rows along Depths, in columns 0 to Columns - 1 and rows above Bottom. In
+// column x the band covers the rows from 240 - depth down to 239: the top one keeps its value
+// (depth/depth), each row below loses another 1/depth. The table gives ScaleChannel's results;
+// rows above the band stay as they are. Row by row, each row's address taken once.
+void ShadeBand(const TPixelTable& rows, const TShadeWalk& depths, int columns, int bottom) {
+  const uint8_t* const table = ShadeTable().data();
+  for (int y = kBandTop; y < std::min(bottom, kShadeBottom); ++y) {
+    const int numerator = kShadeBottom - y;
+    uint8_t* pixel = &rows[y][0].Blue;
+    for (int x = 0; x < columns; ++x, pixel += sizeof(TPixel)) {
+      const int columnDepth = depths[static_cast<std::size_t>(x)];
+      if (numerator >= columnDepth) continue;
+      const uint8_t* scale =
+          table +
+          (std::size_t(columnDepth - kMinDepth) * (kMaxDepth + 1) + std::size_t(numerator)) * 256;
+      pixel[0] = scale[pixel[0]];
+      pixel[1] = scale[pixel[1]];
+      pixel[2] = scale[pixel[2]];
+    }
+  }
 }
 
 // What the previous frame was made from and what it left in the bitmaps. When every part of it
@@ -143,10 +172,70 @@ void RenderFrame() {
   RememberFrame();
 }
 
+namespace {
+
+// Copies onto the paint box the rows in which the frame differs from what the box holds, as one
+// block from the first such row to the last; nothing when none does.
+void CopyRowsThatDiffer(platform::TPaintBox& box) {
+  const platform::TBitmap& frame = *FrameBitmap;
+  const platform::TBitmap& shown = std::as_const(box.Canvas()).Surface();
+  const int width = std::min(frame.Width(), shown.Width());
+  const int height = std::min(frame.Height(), shown.Height());
+  if (width <= 0) return;
+  const std::size_t bytes = std::size_t(width) * sizeof(TPixel);
+  int first = -1;
+  int last = -1;
+  for (int y = 0; y < height; ++y) {
+    if (std::memcmp(frame.ScanLine(y), shown.ScanLine(y), bytes) == 0) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  if (first < 0) return;
+  box.Canvas().CopyFrom(0, first, width, last - first + 1, frame.Canvas(), 0, first);
+}
+
+}  // namespace
+
+void ShowStepAtOnce() {
+  const TLastFrame& last = LastFrame;
+  // Before the first frame, or with the bitmaps or the box replaced, the loop's next frame shows
+  // everything; so it does when something else drew on the scene, the frame or the box.
+  if (FramePaintBox == nullptr || !last.valid || last.image != ImageBitmap ||
+      last.scene != SceneBitmap || last.frame != FrameBitmap || last.box != FramePaintBox ||
+      last.sceneStamp != SceneBitmap->ChangeStamp() ||
+      last.frameStamp != FrameBitmap->ChangeStamp() || last.boxStamp != BoxStamp(FramePaintBox)) {
+    return;
+  }
+  const platform::TCanvas& canvas = FrameBitmap->Canvas();
+  const bool newPicture = last.imageStamp != ImageBitmap->ChangeStamp();
+  const bool newLine = last.text != CurrentText || !SameFont(last.font, canvas.Font) ||
+                       last.brush.Style != canvas.Brush.Style ||
+                       last.brush.Color != canvas.Brush.Color;
+  if (!newPicture && !newLine) return;
+  if (newPicture) {
+    // The new picture under the shade as the last frame drew it, in the frame alone: the scene
+    // and the random walk stay for the loop's next frame, which composes all of it as ever.
+    SceneBitmap->DrawTo(*FrameBitmap, 0, 0);
+    ImageBitmap->DrawTo(*FrameBitmap, 0, 0);
+    ShadeBand(FrameBitmap->Rows, LastWalk, std::min(ImageBitmap->Width(), kFrameWidth),
+              ImageBitmap->Height());
+  } else {
+    // Only the rows under the band hold the line; the scene's rows there are the picture's.
+    constexpr int kRowsUnder = kFrameHeight - kShadeBottom;
+    FrameBitmap->Canvas().CopyFrom(0, kShadeBottom, SceneBitmap->Width(), kRowsUnder,
+                                   SceneBitmap->Canvas(), 0, kShadeBottom);
+  }
+  FrameBitmap->DrawText(kTextX, kTextY, CurrentText);
+  CopyRowsThatDiffer(*FramePaintBox);
+  // With the picture unchanged, the frame and the box now hold what composing all of it would
+  // give (the band as the last frame left it), so the next frame may compose the band alone.
+  if (!newPicture) RememberFrame();
+}
+
 void ApplyShade() {
-  const TPixelTable& rows = SceneBitmap->Rows;
-  // The random walk first, one depth per column, drawn in the same order as ever.
-  std::array<uint8_t, kFrameWidth> depths{};
+  // The random walk first, one depth per column, drawn in the same order as ever; it is kept for
+  // a step shown between frames (ShowStepAtOnce).
+  TShadeWalk& depths = LastWalk;
   int depth = kMinDepth + platform::Random(kMaxDepth - kMinDepth + 1);
   for (int x = 0; x < kFrameWidth; ++x) {
     depth += platform::Random(3) - 1;
@@ -154,24 +243,7 @@ void ApplyShade() {
     if (depth > kMaxDepth) depth = kMaxDepth;
     depths[static_cast<std::size_t>(x)] = static_cast<uint8_t>(depth);
   }
-  // Then row by row, each row's address taken once. In column x the band covers the rows from
-  // 240 - depth down to 239: the top one keeps its value (depth/depth), each row below loses
-  // another 1/depth. The table gives ScaleChannel's results; rows above the band stay as they are.
-  const uint8_t* const table = ShadeTable().data();
-  for (int y = kBandTop; y < kShadeBottom; ++y) {
-    const int numerator = kShadeBottom - y;
-    uint8_t* pixel = &rows[y][0].Blue;
-    for (int x = 0; x < kFrameWidth; ++x, pixel += sizeof(TPixel)) {
-      const int columnDepth = depths[static_cast<std::size_t>(x)];
-      if (numerator >= columnDepth) continue;
-      const uint8_t* scale =
-          table +
-          (std::size_t(columnDepth - kMinDepth) * (kMaxDepth + 1) + std::size_t(numerator)) * 256;
-      pixel[0] = scale[pixel[0]];
-      pixel[1] = scale[pixel[1]];
-      pixel[2] = scale[pixel[2]];
-    }
-  }
+  ShadeBand(SceneBitmap->Rows, depths, kFrameWidth, kShadeBottom);
 }
 
 void ScaleChannel(uint8_t& Channel, int Numerator, int Denominator) {

@@ -40,6 +40,13 @@ void FreeBitmaps();
 
 // Picture, shade, scene onto frame, text, frame onto the paint box. Allocates nothing of its own.
 void RenderFrame();
+// Shows at once what a step changed since the last frame, a new line or picture, without
+// waiting for the next frame and without moving the shade: the frame is composed with the last
+// frame's shade, and only the rows that differ are copied onto the paint box. The scene and the
+// random walk are left alone, so every frame RenderFrame composes is the same as without it.
+// Does nothing before the first frame, when nothing changed, or when something other than the
+// story's handlers drew on the scene, the frame or the box since (the next frame shows it).
+void ShowStepAtOnce();
 // Darkens rows 240 - depth .. 239 of every column of the scene, depth 30..40 by a random walk.
 void ApplyShade();
 // Channel := Channel * Numerator div Denominator.

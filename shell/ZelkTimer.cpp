@@ -90,6 +90,11 @@ void TZelkTimer::AddTimer(TIntervalProc proc, int32_t interval, const std::strin
   Threads.push_back(std::move(entry));
 }
 
+void TZelkTimer::AddTimerDueAtOnce(TIntervalProc proc, int32_t interval, const std::string& name) {
+  AddTimer(proc, interval, name);
+  Threads.back().LastTick -= int64_t{interval} + 1;
+}
+
 void TZelkTimer::AddTimerAlongside(TIntervalProc proc, int32_t interval, const std::string& name,
                                    TIntervalProc beside) {
   AddTimer(proc, interval, name);

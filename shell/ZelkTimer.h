@@ -42,6 +42,9 @@ class TZelkTimer : public platform::TObject {
 
   // Appends an entry; LastTick is the clock now. Nothing is validated.
   void AddTimer(TIntervalProc proc, int32_t interval, const std::string& name);
+  // Appends an entry due at the loop's next pass (its LastTick one interval and a millisecond
+  // back), and every interval after that: the first frame needs no wait.
+  void AddTimerDueAtOnce(TIntervalProc proc, int32_t interval, const std::string& name);
   // Appends an entry due in the same passes as the first entry of Beside (its LastTick), so that
   // the loop wakes no more often than before; without such an entry, as AddTimer.
   void AddTimerAlongside(TIntervalProc proc, int32_t interval, const std::string& name,

@@ -12,6 +12,7 @@
 #include "graphics/UnitBmp.h"
 #include "platform/common/Errors.h"
 #include "platform/components/HeadlessBackend.h"
+#include "platform/components/Input.h"
 #include "shell/ZelkTimer.h"
 #include "tests/fixtures/PictureFixtures.h"
 
@@ -45,8 +46,8 @@ class StoryAppTest : public ::testing::Test {
     WriteStory(story);
     FormMain = new TFormMain(nullptr);
   }
-  void Send(uint32_t msg) {
-    platform::TMessage message{msg, 0, platform::MakeLParam(100, 100), FormMain};
+  void Send(uint32_t msg, uint64_t wParam = 0) {
+    platform::TMessage message{msg, wParam, platform::MakeLParam(100, 100), FormMain};
     Application.DispatchMessage(message);
   }
   void Click() {
@@ -107,6 +108,49 @@ TEST_F(StoryAppTest, EveryClickAndDoubleClickPressIsOneStep) {
   Click();
   EXPECT_EQ(CurrentText, "") << "#end leaves an empty line";
   EXPECT_EQ(backend->quitRequests, 1);
+}
+
+// A click's line reaches the window as the click is handled (the application presents what
+// changed once its messages are dispatched), not with the next frame; only the rows under the
+// band change, so the shade stays as the last frame drew it. Keys that read on do the same.
+TEST_F(StoryAppTest, AClicksLineIsPresentedAtOnceAndOnlyItsRows) {
+  fixtures::WriteFile("dat/wide.bmp", fixtures::TrueColourBmp(320, 240, [](int x, int y) {
+                        return fixtures::TRgb{uint8_t(x), uint8_t(y), 180};
+                      }));
+  Start("#image wide.bmp\r\nfirst line\r\nsecond line\r\nthird\r\n#end\r\n");
+  FormMain->Show();
+  auto& window = static_cast<platform::THeadlessWindow&>(FormMain->NativeWindow());
+  const auto rows = [&](int top, int bottom) {
+    return std::vector<uint8_t>(window.screen.ScanLine(top),
+                                window.screen.ScanLine(bottom - 1) + 960);
+  };
+  RenderFrame();
+  Application.UpdateForms();
+  ASSERT_EQ(window.screen.Height(), 280);
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Space" : "a click");
+    const auto band = rows(0, 240);
+    const auto line = rows(240, 280);
+    const int presents = window.presents;
+    const int areas = window.areaPresents;
+    if (byKey) {
+      Send(platform::WM_KEYDOWN, platform::VK_SPACE);
+      Send(platform::WM_KEYUP, platform::VK_SPACE);
+    } else {
+      Click();
+    }
+    Application.UpdateForms();
+    EXPECT_EQ(window.presents, presents + 1);
+    EXPECT_EQ(window.areaPresents, areas + 1);
+    EXPECT_TRUE(rows(0, 240) == band) << "the shade moved";
+    const auto shownAtOnce = rows(240, 280);
+    EXPECT_FALSE(shownAtOnce == line) << "the new line is not on the window";
+    // The next frame shows the same line, and its shade moves on as ever.
+    RenderFrame();
+    Application.UpdateForms();
+    EXPECT_TRUE(rows(240, 280) == shownAtOnce);
+    EXPECT_FALSE(rows(0, 240) == band);
+  }
 }
 
 TEST_F(StoryAppTest, ClickQueuedAfterTheEndIsHarmless) {

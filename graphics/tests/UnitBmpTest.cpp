@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,134 @@ TEST_F(SceneTest, FramesComposedOnTheBandAloneEqualFramesComposedInFull) {
   for (std::size_t frame = 0; frame < asPlayed.size(); ++frame) {
     EXPECT_TRUE(asPlayed[frame] == inFull[frame]) << "frame " << frame << " differs";
   }
+}
+
+// A step shown at once (a click's new line or picture) is drawn between two frames of the loop
+// without moving the shade. The loop's frames must be, pixel for pixel, those of the same story
+// run without it; the frame shown at once must hold the new line and picture as the next frame
+// shows them, and the band as the previous frame left it (a new picture under the last shade).
+TEST_F(SceneTest, AStepShownAtOnceLeavesEveryFrameOfTheLoopAsItWas) {
+  platform::TPaintBox box(nullptr);
+  box.SetBounds(0, 0, 320, 280);
+  FramePaintBox = &box;
+  std::vector<platform::TRect> changed;
+  const auto drawn = box.Canvas().OnChange;
+  box.Canvas().OnChange = [&](int x, int y, int width, int height) {
+    changed.push_back(platform::TRect{x, y, x + width, y + height});
+    drawn(x, y, width, height);
+  };
+  using TFrame = std::vector<uint8_t>;
+  const auto shownNow = [&] {
+    const platform::TBitmap& shown = box.Canvas().Surface();
+    return TFrame(shown.ScanLine(0), shown.ScanLine(279) + 960);
+  };
+  constexpr TPixel kFirstColour{200, 120, 60};
+  constexpr TPixel kSecondColour{100, 220, 180};
+  struct TPlayed {
+    std::vector<TFrame> loop;      // every frame RenderFrame composed
+    std::map<int, TFrame> atOnce;  // by the frame that followed: what was shown at once
+    std::map<int, std::vector<platform::TRect>> areas;  // and the areas copied onto the box
+  };
+  const auto play = [&](bool showAtOnce) {
+    TPlayed played;
+    platform::RandSeed = 77;
+    SceneBitmap->Fill(PixelBlack);
+    for (int frame = 0; frame < 16; ++frame) {
+      switch (frame) {
+        case 0:
+          ImageBitmap->ResizeFill(320, 240, kFirstColour);
+          CurrentText = "Hello";
+          break;
+        case 4:
+          CurrentText = "World, a second line";
+          break;
+        case 8:
+          ImageBitmap->ResizeFill(320, 240, kSecondColour);
+          CurrentText = "Third";
+          break;
+        case 12:
+          LoadProbePicture(100, 100);  // above the band: the old picture stays around it
+          break;
+        case 14:
+          CurrentText.clear();
+          break;
+        default:
+          break;
+      }
+      if (showAtOnce) {
+        const uint32_t seed = platform::RandSeed;
+        changed.clear();
+        ShowStepAtOnce();
+        EXPECT_EQ(platform::RandSeed, seed) << "frame " << frame << ": the shade moved";
+        if (!changed.empty()) {
+          played.atOnce[frame] = shownNow();
+          played.areas[frame] = changed;
+        }
+        changed.clear();
+        ShowStepAtOnce();  // a second time, with nothing new: nothing to copy
+        EXPECT_TRUE(changed.empty()) << "frame " << frame;
+      }
+      RenderFrame();
+      played.loop.push_back(shownNow());
+    }
+    return played;
+  };
+  const TPlayed atOnce = play(true);
+  const TPlayed asEver = play(false);
+
+  ASSERT_EQ(atOnce.loop.size(), asEver.loop.size());
+  for (std::size_t frame = 0; frame < asEver.loop.size(); ++frame) {
+    EXPECT_TRUE(atOnce.loop[frame] == asEver.loop[frame]) << "loop frame " << frame << " differs";
+  }
+
+  const auto sameRows = [](const TFrame& a, const TFrame& b, int top, int bottom) {
+    return std::equal(a.begin() + top * 960, a.begin() + bottom * 960, b.begin() + top * 960);
+  };
+  // The shade's depth in every column of a band over a picture of one colour: the rows that
+  // differ from it, plus the top row, which the shade leaves as it is.
+  const auto depths = [](const TFrame& frame, TPixel colour) {
+    std::vector<int> result(320);
+    for (int x = 0; x < 320; ++x) {
+      int depth = 1;
+      for (int y = 200; y < 240; ++y) depth += frame[std::size_t(y * 960 + x * 3)] != colour.Blue;
+      result[std::size_t(x)] = depth;
+    }
+    return result;
+  };
+  struct TCase {
+    int frame;
+    std::vector<std::pair<int, int>> likeNext;      // rows as the next frame shows them
+    std::vector<std::pair<int, int>> likePrevious;  // rows as the previous frame left them
+  };
+  const TCase cases[] = {
+      {4, {{240, 280}}, {{0, 240}}},    // a new line: the band stays
+      {8, {{0, 200}, {240, 280}}, {}},  // a new picture and line; the band below
+      {12, {{0, 100}}, {{100, 280}}},   // a small picture above the band
+      {14, {{240, 280}}, {{0, 240}}},   // the line taken away
+  };
+  EXPECT_EQ(atOnce.atOnce.size(), std::size(cases)) << "only the steps show at once";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("step before frame " + std::to_string(c.frame));
+    ASSERT_TRUE(atOnce.atOnce.count(c.frame));
+    const TFrame& shown = atOnce.atOnce.at(c.frame);
+    for (const auto& [top, bottom] : c.likeNext) {
+      EXPECT_TRUE(sameRows(shown, asEver.loop[std::size_t(c.frame)], top, bottom))
+          << "rows " << top << ".." << bottom - 1;
+    }
+    for (const auto& [top, bottom] : c.likePrevious) {
+      EXPECT_TRUE(sameRows(shown, asEver.loop[std::size_t(c.frame) - 1], top, bottom))
+          << "rows " << top << ".." << bottom - 1;
+    }
+    // Only the rows that changed are copied: none of the band when the picture over it stays.
+    if (c.frame == 8) continue;
+    for (const platform::TRect& area : atOnce.areas.at(c.frame)) {
+      EXPECT_TRUE(area.Bottom <= 200 || area.Top >= 240) << area.Top << ".." << area.Bottom;
+    }
+  }
+  // The new picture under the shade the previous frame drew, which the next frame moves on.
+  const auto previousDepths = depths(asEver.loop[7], kFirstColour);
+  EXPECT_EQ(depths(atOnce.atOnce.at(8), kSecondColour), previousDepths);
+  EXPECT_NE(depths(asEver.loop[8], kSecondColour), previousDepths);
 }
 
 TEST_F(SceneTest, EmptyPageKeepsTheLineOnDisplay) {

@@ -218,15 +218,20 @@ class TMidiState {
     return output_->Play(*piece, loop) ? kDone : kFailed;
   }
 
-  // The set-up proper. OpenNow: open the output at once; otherwise once a piece is played.
+  // The set-up proper. OpenNow: at once; otherwise once a piece is played, so that a story
+  // without music loads nothing of the synthesizer (its libraries included) nor of SDL's audio.
   void MakeOutput(bool openNow) {
+    std::optional<TMidiPiece> first;
+    if (!openNow) {
+      std::unique_lock<std::mutex> lock(setUpLock_);
+      setUpChanged_.wait(lock, [this] { return wanted_ || cancelled_; });
+      if (!wanted_) return;
+    }
     if (!output_->Prepare()) return;
     if (!openNow) {
-      std::optional<TMidiPiece> first;
       {
-        std::unique_lock<std::mutex> lock(setUpLock_);
-        setUpChanged_.wait(lock, [this] { return wanted_ || cancelled_; });
-        if (!wanted_) return;
+        // The piece to play may have changed while the output was prepared.
+        std::lock_guard<std::mutex> lock(setUpLock_);
         if (pending_) first = pending_->piece;
       }
       // What the first piece needs is loaded before the output opens, so that it starts as the

@@ -386,6 +386,24 @@ TEST_F(TimerTest, AddTimerAlongsideTakesTheClockOfTheFirstEntryOfItsNeighbour) {
   EXPECT_EQ(Threads[3].LastTick, 170) << "with no neighbour, the clock now";
 }
 
+TEST_F(TimerTest, AnEntryDueAtOnceRunsInTheFirstPassAndThenEveryInterval) {
+  TZelkForm form(nullptr);
+  TZelkTimer timer(form);
+  Backend->now = 1000;
+  timer.AddTimerDueAtOnce(ProcA, 50, "render");
+  timer.AddTimerAlongside(ProcB, 50, "beside", ProcA);
+  Backend->queue.clear();
+  QuitAt(1110);
+
+  RunFrameLoop();
+
+  const std::vector<std::pair<char, int64_t>> expected = {{'A', 1000}, {'B', 1000}, {'A', 1051},
+                                                          {'B', 1051}, {'A', 1102}, {'B', 1102}};
+  std::vector<std::pair<char, int64_t>> calls;
+  for (const TCall& call : Calls) calls.emplace_back(call.who, call.now);
+  EXPECT_EQ(calls, expected);
+}
+
 TEST_F(TimerTest, LoopRunsInsideTheWindowUntilTheMainWindowIsClosed) {
   struct TProbeForm : TZelkForm {
     explicit TProbeForm(platform::TComponent* owner) : TZelkForm(owner, {320, 280}) {

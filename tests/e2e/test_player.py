@@ -403,6 +403,41 @@ def test_music_starts_and_stops(x, morvi, root):
         check(player.exit_status(timeout=5) == 0, "the player did not end cleanly")
 
 
+def mapped_files(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        return {line.split()[-1] for line in maps if "/" in line}
+
+
+def music_libraries(pid):
+    return sorted(f for f in mapped_files(pid)
+                  if re.search(r"/lib(fluidsynth|instpatch|gobject)[^/]*\.so", f))
+
+
+def test_music_stack_loads_with_the_first_piece(x, morvi, root):
+    # A story reads two lines without music: nothing of the synthesizer is mapped. The piece
+    # its third step plays brings it in, and it sounds.
+    folder = kit.StoryFolder(root, [kit.line(1), kit.line(2), "#midi song.mid", kit.line(3), ""],
+                             pieces=["song.mid"])
+    audio = os.path.join(root, "audio.raw")
+    with Player(x, morvi, folder.path, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio) as player:
+        player.show()
+        player.wait_line(1)
+        player.click()
+        player.wait_line(2)
+        time.sleep(0.5)
+        loaded = music_libraries(player.pid)
+        check(not loaded, f"without music the player has mapped {loaded}")
+        time.sleep(GESTURE_GAP)
+        player.click()
+        player.wait_line(3)
+        wait_for_sound(audio)
+        loaded = music_libraries(player.pid)
+        check(any("libfluidsynth" in f for f in loaded),
+              f"music sounds, yet no synthesizer library is mapped: {loaded}")
+        x.close_window(player.window)
+        check(player.exit_status(timeout=5) == 0, "the player did not end cleanly")
+
+
 # ---- errors
 
 def test_image_without_name_during_click(x, morvi, root):
@@ -553,7 +588,8 @@ TESTS = [test_first_frame_and_shade, test_clicks_and_commands, test_story_ends,
          test_image_without_name_during_click, test_startup_failures,
          test_term_while_box_is_open, test_main_window_repaints_while_box_is_open,
          test_close_main_window_while_box_is_open, test_term_while_startup_box_is_open,
-         test_close_window_during_music, test_music_starts_and_stops]
+         test_close_window_during_music, test_music_starts_and_stops,
+         test_music_stack_loads_with_the_first_piece]
 
 
 def run_tests(tests, prefix):

@@ -26,6 +26,7 @@
 #include "platform/midi/RenderLoad.h"
 #include "platform/midi/SmfSequencer.h"
 #include "platform/midi/SoundFontSubset.h"
+#include "platform/midi/linux/FluidSynthLibrary.h"
 #include "platform/midi/linux/SoundFontLoader.h"
 #include "platform/text/Cp932.h"
 
@@ -44,10 +45,10 @@ constexpr double kGain = 0.8;
 constexpr int kVoices = 128;
 
 struct FluidSettingsDeleter {
-  void operator()(fluid_settings_t* p) const { delete_fluid_settings(p); }
+  void operator()(fluid_settings_t* p) const { Fluid().delete_fluid_settings(p); }
 };
 struct FluidSynthDeleter {
-  void operator()(fluid_synth_t* p) const { delete_fluid_synth(p); }
+  void operator()(fluid_synth_t* p) const { Fluid().delete_fluid_synth(p); }
 };
 using FluidSettings = std::unique_ptr<fluid_settings_t, FluidSettingsDeleter>;
 using FluidSynth = std::unique_ptr<fluid_synth_t, FluidSynthDeleter>;
@@ -125,30 +126,30 @@ class TSynthSink : public TSmfSink {
     const int channel = event.Status & 0x0F;
     switch (event.Status & 0xF0) {
       case 0x80:
-        fluid_synth_noteoff(synth_, channel, event.Data1);
+        Fluid().fluid_synth_noteoff(synth_, channel, event.Data1);
         break;
       case 0x90:  // a velocity of 0 is a note-off, which FluidSynth knows
-        fluid_synth_noteon(synth_, channel, event.Data1, event.Data2);
+        Fluid().fluid_synth_noteon(synth_, channel, event.Data1, event.Data2);
         break;
       case 0xA0:
-        fluid_synth_key_pressure(synth_, channel, event.Data1, event.Data2);
+        Fluid().fluid_synth_key_pressure(synth_, channel, event.Data1, event.Data2);
         break;
       case 0xB0:
-        fluid_synth_cc(synth_, channel, event.Data1, event.Data2);
+        Fluid().fluid_synth_cc(synth_, channel, event.Data1, event.Data2);
         break;
       case 0xC0:
-        fluid_synth_program_change(synth_, channel, event.Data1);
+        Fluid().fluid_synth_program_change(synth_, channel, event.Data1);
         break;
       case 0xD0:
-        fluid_synth_channel_pressure(synth_, channel, event.Data1);
+        Fluid().fluid_synth_channel_pressure(synth_, channel, event.Data1);
         break;
       case 0xE0:
-        fluid_synth_pitch_bend(synth_, channel, event.Data1 | event.Data2 << 7);
+        Fluid().fluid_synth_pitch_bend(synth_, channel, event.Data1 | event.Data2 << 7);
         break;
       case 0xF0: {
         const std::vector<uint8_t>& data = piece.SysexData[event.Sysex];
-        fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data.data()),
-                          static_cast<int>(data.size()), nullptr, nullptr, nullptr, 0);
+        Fluid().fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data.data()),
+                                  static_cast<int>(data.size()), nullptr, nullptr, nullptr, 0);
         break;
       }
       default:
@@ -156,7 +157,7 @@ class TSynthSink : public TSmfSink {
     }
   }
 
-  void Restart() override { fluid_synth_system_reset(synth_); }
+  void Restart() override { Fluid().fluid_synth_system_reset(synth_); }
 
  private:
   fluid_synth_t* synth_;
@@ -188,6 +189,12 @@ class TFluidSynthOutput : public TMidiOutput {
   }
 
   bool Prepare() override {
+    // Loaded here, once music is wanted: a story without music never maps it.
+    std::string problem;
+    if (LoadFluidSynth(&problem) == nullptr) {
+      Warn("cannot load the synthesizer; music is silent", problem);
+      return false;
+    }
     Hearing() = this;
     HearFluidSynthLog(this);
     audio_ = std::make_unique<TAudioSubsystem>();
@@ -235,7 +242,7 @@ class TFluidSynthOutput : public TMidiOutput {
     {
       TDeviceLock lock(output_);
       // Every piece starts from the synthesizer's initial state, whatever played before it.
-      fluid_synth_system_reset(synth_.get());
+      Fluid().fluid_synth_system_reset(synth_.get());
       SetEffects(true);
       limiter_.Reset();
       load_.Reset();
@@ -266,8 +273,8 @@ class TFluidSynthOutput : public TMidiOutput {
   static void HearFluidSynthLog(TFluidSynthOutput* output) {
     for (int level = 0; level < LAST_LOG_LEVEL; ++level) {
       const bool heard = output != nullptr && (level == FLUID_PANIC || level == FLUID_ERR);
-      fluid_set_log_function(level, heard ? &TFluidSynthOutput::FluidSynthError : nullptr,
-                             heard ? output : nullptr);
+      Fluid().fluid_set_log_function(level, heard ? &TFluidSynthOutput::FluidSynthError : nullptr,
+                                     heard ? output : nullptr);
     }
   }
 
@@ -321,7 +328,7 @@ class TFluidSynthOutput : public TMidiOutput {
     for (int done = 0; done < frames;) {
       const int stretch = playing_->sequencer.Step(frames - done, sink);
       float* at = out + 2 * done;
-      fluid_synth_write_float(synth_.get(), stretch, at, 0, 2, at, 1, 2);
+      Fluid().fluid_synth_write_float(synth_.get(), stretch, at, 0, 2, at, 1, 2);
       done += stretch;
     }
     limiter_.Process(out, frames);
@@ -329,7 +336,7 @@ class TFluidSynthOutput : public TMidiOutput {
 
   // Called on the audio thread, which holds the device lock.
   void DropPiece() {
-    fluid_synth_all_sounds_off(synth_.get(), -1);
+    Fluid().fluid_synth_all_sounds_off(synth_.get(), -1);
     SetEffects(false);
     std::fprintf(stderr,
                  "morvi: music: this machine cannot render the piece as fast as it plays; it is "
@@ -344,7 +351,7 @@ class TFluidSynthOutput : public TMidiOutput {
   // ring for half a second after the notes. The caller holds the device lock; what played is
   // returned to be freed after the lock is released.
   std::unique_ptr<TPlaying> StopLocked() {
-    if (synth_) fluid_synth_all_sounds_off(synth_.get(), -1);
+    if (synth_) Fluid().fluid_synth_all_sounds_off(synth_.get(), -1);
     SetEffects(false);
     counters_.framesAtLastStop = counters_.framesRendered.load();
     return std::move(playing_);
@@ -352,8 +359,8 @@ class TFluidSynthOutput : public TMidiOutput {
 
   void SetEffects(bool on) {
     if (!synth_) return;
-    fluid_synth_reverb_on(synth_.get(), -1, on ? 1 : 0);
-    fluid_synth_chorus_on(synth_.get(), -1, on ? 1 : 0);
+    Fluid().fluid_synth_reverb_on(synth_.get(), -1, on ? 1 : 0);
+    Fluid().fluid_synth_chorus_on(synth_.get(), -1, on ? 1 : 0);
   }
 
   bool MakeSynth() {
@@ -365,18 +372,18 @@ class TFluidSynthOutput : public TMidiOutput {
           "");
       return false;
     }
-    settings_.reset(new_fluid_settings());
+    settings_.reset(Fluid().new_fluid_settings());
     if (!settings_) return false;
-    fluid_settings_setnum(settings_.get(), "synth.sample-rate", kSampleRate);
-    fluid_settings_setnum(settings_.get(), "synth.gain", kGain);
-    fluid_settings_setint(settings_.get(), "synth.polyphony", kVoices);
-    synth_.reset(new_fluid_synth(settings_.get()));
+    Fluid().fluid_settings_setnum(settings_.get(), "synth.sample-rate", kSampleRate);
+    Fluid().fluid_settings_setnum(settings_.get(), "synth.gain", kGain);
+    Fluid().fluid_settings_setint(settings_.get(), "synth.polyphony", kVoices);
+    synth_.reset(Fluid().new_fluid_synth(settings_.get()));
     if (!synth_) {
       Warn("cannot start the synthesizer", "");
       return false;
     }
     if (fluid_sfloader_t* loader = NewSubsetLoader(settings_.get())) {
-      fluid_synth_add_sfloader(synth_.get(), loader);
+      Fluid().fluid_synth_add_sfloader(synth_.get(), loader);
     }
     for (const std::string& path : candidates) {
       // Absent: try the next one. Anything but a regular file (a named pipe would block the
@@ -404,13 +411,13 @@ class TFluidSynthOutput : public TMidiOutput {
       std::lock_guard<std::mutex> lock(loadingLock_);
       loading_ = path;
     }
-    fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 0);
-    int id = fluid_synth_sfload(synth_.get(), SubsetName(path, programs).c_str(), 1);
+    Fluid().fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 0);
+    int id = Fluid().fluid_synth_sfload(synth_.get(), SubsetName(path, programs).c_str(), 1);
     if (id != FLUID_FAILED) {
       covered_ = programs;
     } else {
-      fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
-      id = fluid_synth_sfload(synth_.get(), WholeName(path).c_str(), 1);
+      Fluid().fluid_settings_setint(settings_.get(), "synth.dynamic-sample-loading", 1);
+      id = Fluid().fluid_synth_sfload(synth_.get(), WholeName(path).c_str(), 1);
       covered_.reset();
     }
     soundFontId_ = id;
@@ -423,7 +430,7 @@ class TFluidSynthOutput : public TMidiOutput {
     if (!covered_ || (programs & ~*covered_).none()) return;
     // The old one goes first: FluidSynth frees it once no voice uses it, at the latest as the next
     // piece starts, rather than after the new one has been read.
-    fluid_synth_sfunload(synth_.get(), soundFontId_, 0);
+    Fluid().fluid_synth_sfunload(synth_.get(), soundFontId_, 0);
     if (!LoadSoundFont(soundFont_, programs)) Warn("cannot load SoundFont", soundFont_);
   }
 

@@ -1,4 +1,5 @@
 #include "platform/midi/linux/SoundFontLoader.h"
+#include "platform/midi/linux/FluidSynthLibrary.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,9 +129,9 @@ std::string WholeName(const std::string& path) {
 }
 
 fluid_sfloader_t* NewSubsetLoader(fluid_settings_t* settings) {
-  fluid_sfloader_t* loader = new_fluid_defsfloader(settings);
+  fluid_sfloader_t* loader = Fluid().new_fluid_defsfloader(settings);
   if (loader == nullptr) return nullptr;
-  fluid_sfloader_set_callbacks(
+  Fluid().fluid_sfloader_set_callbacks(
       loader, [](const char* name) -> void* { return TSoundFontFile::Open(name); },
       [](void* buffer, fluid_long_long_t count, void* handle) {
         return Handle(handle)->Read(buffer, count);
