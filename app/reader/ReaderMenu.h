@@ -35,9 +35,9 @@ struct TMenuState {
 
 struct TMenuRow {
   TMenuItem Item;
-  std::string Label;  // UTF-8, as every text of the menu
-  std::string Value;  // "on", "< 80 % >"...; empty for actions
-  std::string Keys;   // the keys that do the same outside the menu
+  std::string Label;        // UTF-8, as every text of the menu
+  std::string Value;        // "on", "< 80 % >"...; empty for actions
+  std::string Keys;         // the keys that do the same outside the menu
   bool Adjustable = false;  // a value with less and more: the row's arrows change it
 };
 
@@ -49,7 +49,7 @@ inline constexpr int kMenuTop = 36;
 inline constexpr int kMenuRowHeight = 22;
 inline constexpr int kMenuLeft = 20;
 inline constexpr int kMenuRight = 300;
-inline constexpr int kMenuValueX = 150;  // the values' column; "<" at its left
+inline constexpr int kMenuValueX = 150;      // the values' column; "<" at its left
 inline constexpr int kMenuValueRight = 236;  // the values' ">" ends here
 
 // The row under (X, Y) of the frame, among Rows rows; none outside them.

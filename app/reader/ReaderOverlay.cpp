@@ -190,6 +190,12 @@ void TReaderOverlay::CloseScreen() {
 
 void TReaderOverlay::ShowNote(const std::string& utf8Text, uint64_t ms) {
   note_ = utf8Text;
+  noteLines_ = Wrapped(SmallFont(), note_, kFrameWidth - 20);
+  if (noteLines_.size() > static_cast<std::size_t>(kNoteLines)) {
+    noteLines_.resize(kNoteLines);
+    noteLines_.back() += "\u2026";
+  }
+  noteBottom_ = static_cast<int>(noteLines_.size()) * kNoteLineHeight + 8;
   noteTimed_ = false;
   noteEnds_ = ms;  // from the first frame that shows it
   Take();
@@ -276,7 +282,8 @@ void TReaderOverlay::DrawMenu() {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const TMenuRow& row = rows[i];
     const int top = kMenuTop + static_cast<int>(i) * kMenuRowHeight;
-    if (menuChoice_ == i) Tint(image_, kMenuLeft, top, kMenuRight, top + kMenuRowHeight, kWhite, 48);
+    if (menuChoice_ == i)
+      Tint(image_, kMenuLeft, top, kMenuRight, top + kMenuRowHeight, kWhite, 48);
     const int textTop = top + (kMenuRowHeight - 15) / 2;
     StoryFont().Draw(image_, kMenuLeft + 8, textTop, row.Label, kWhite, kClear);
     if (row.Adjustable) {
@@ -290,8 +297,8 @@ void TReaderOverlay::DrawMenu() {
       StoryFont().Draw(image_, kMenuValueX + 8, textTop, row.Value, kWhite, kClear);
     }
     if (!row.Keys.empty()) {
-      SmallFont().Draw(image_, kMenuRight - 6 - Width(SmallFont(), row.Keys), textTop + 2,
-                       row.Keys, kDimGrey, kClear);
+      SmallFont().Draw(image_, kMenuRight - 6 - Width(SmallFont(), row.Keys), textTop + 2, row.Keys,
+                       kDimGrey, kClear);
     }
   }
 }
@@ -317,14 +324,14 @@ void TReaderOverlay::DrawBacklog() {
     // The story's text as it holds it: drawn as the frame draws its line.
     canvas.TextOut(12, top + 1, reader_.HistoryText(*entry));
   }
-  if (view.Count() == 0) StoryFont().Draw(image_, 12, kBacklogTop, "(nothing read yet)", kGrey, kClear);
+  if (view.Count() == 0)
+    StoryFont().Draw(image_, 12, kBacklogTop, "(nothing read yet)", kGrey, kClear);
 }
 
 void TReaderOverlay::DrawHelp() {
   StoryFont().Draw(image_, 10, 8, "Keys", kWhite, kClear);
   const std::string hint = "any key or click closes";
-  SmallFont().Draw(image_, kFrameWidth - 10 - Width(SmallFont(), hint), 10, hint, kDimGrey,
-                   kClear);
+  SmallFont().Draw(image_, kFrameWidth - 10 - Width(SmallFont(), hint), 10, hint, kDimGrey, kClear);
   int top = kHelpTop;
   for (const THelpRow& row : HelpRows()) {
     SmallFont().Draw(image_, 10, top, row.Keys, kGrey, kClear);
@@ -334,21 +341,20 @@ void TReaderOverlay::DrawHelp() {
 }
 
 void TReaderOverlay::DrawNote() {
-  noteBottom_ = 0;
   if (note_.empty()) return;
-  std::vector<std::string> lines = Wrapped(SmallFont(), note_, kFrameWidth - 20);
-  if (lines.size() > static_cast<std::size_t>(kNoteLines)) {
-    lines.resize(kNoteLines);
-    lines.back() += "\u2026";
-  }
-  noteBottom_ = static_cast<int>(lines.size()) * kNoteLineHeight + 8;
   Tint(image_, 0, 0, kFrameWidth, noteBottom_, 0, 200);
   Tint(image_, 0, noteBottom_ - 1, kFrameWidth, noteBottom_, kGrey, 256);
   int top = 4;
-  for (const std::string& line : lines) {
+  for (const std::string& line : noteLines_) {
     SmallFont().Draw(image_, 10, top, line, kWhite, kClear);
     top += kNoteLineHeight;
   }
+}
+
+void TReaderOverlay::DropNote() {
+  note_.clear();
+  noteLines_.clear();
+  noteBottom_ = 0;
 }
 
 // ---- the frame
@@ -364,19 +370,19 @@ void TReaderOverlay::Tick(uint64_t now) {
       noteTimed_ = true;
       noteEnds_ += now;
     } else if (now >= noteEnds_) {
-      note_.clear();
+      DropNote();
       dirty_ = true;
     }
   }
   // The live pictures are drawn again every frame; a screen only when it changed.
-  const bool live = screen_ == TOverlayScreen::Hidden ||
-                    (screen_ == TOverlayScreen::None && !note_.empty());
+  const bool live =
+      screen_ == TOverlayScreen::Hidden || (screen_ == TOverlayScreen::None && !note_.empty());
   if (live || dirty_) Draw();
 }
 
 void TReaderOverlay::Close() {
   screen_ = TOverlayScreen::None;
-  note_.clear();
+  DropNote();
   GiveBack();
   if (settingsChanged_ && keepSettings_) SaveSettings(settings_);
   settingsChanged_ = false;
@@ -438,10 +444,13 @@ bool TReaderOverlay::MouseDown(platform::TMouseButton button, int x, int y) {
 }
 
 bool TReaderOverlay::Click() {
+  // The press this click began with; a click of Space or Enter had none.
+  const int pressX = std::exchange(pressX_, -1);
+  const int pressY = std::exchange(pressY_, -1);
   switch (screen_) {
     case TOverlayScreen::None:
-      if (!note_.empty() && pressY_ >= 0 && pressY_ < noteBottom_) {
-        note_.clear();
+      if (!note_.empty() && pressY >= 0 && pressY < noteBottom_) {
+        DropNote();
         Draw();
         return true;
       }
@@ -452,16 +461,16 @@ bool TReaderOverlay::Click() {
       return true;
     case TOverlayScreen::Menu: {
       const std::size_t count = MenuRows(TMenuState{}).size();
-      if (const std::optional<std::size_t> row = MenuRowAt(pressX_, pressY_, count)) {
+      if (const std::optional<std::size_t> row = MenuRowAt(pressX, pressY, count)) {
         menuChoice_ = row;
-        Choose(*row, static_cast<int>(MenuPartAt(pressX_)));
+        Choose(*row, static_cast<int>(MenuPartAt(pressX)));
       }
       return true;
     }
     case TOverlayScreen::Backlog: {
-      if (pressY_ >= kBacklogTop) {
-        if (backlog_->EntryAt((pressY_ - kBacklogTop) / kBacklogRowHeight)) {
-          backlog_->ChooseRow((pressY_ - kBacklogTop) / kBacklogRowHeight);
+      if (pressY >= kBacklogTop) {
+        if (backlog_->EntryAt((pressY - kBacklogTop) / kBacklogRowHeight)) {
+          backlog_->ChooseRow((pressY - kBacklogTop) / kBacklogRowHeight);
           GoToChosen();
         }
       }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/reader/Backlog.h"
 #include "app/reader/ReaderSettings.h"
@@ -112,6 +113,7 @@ class TReaderOverlay {
   void DrawBacklog();
   void DrawHelp();
   void DrawNote();
+  void DropNote();
   void Present();
   void Freeze();
   void ApplyVolume();
@@ -135,7 +137,8 @@ class TReaderOverlay {
   int pressY_ = -1;
 
   std::string note_;
-  bool noteTimed_ = false;  // its time runs from the first frame that shows it
+  std::vector<std::string> noteLines_;  // as drawn, within the frame's width
+  bool noteTimed_ = false;              // its time runs from the first frame that shows it
   uint64_t noteEnds_ = 0;
   int noteBottom_ = 0;  // the rows the note covers, from the top
 

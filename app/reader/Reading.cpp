@@ -139,6 +139,7 @@ class TReader : public TReaderControls {
   void PointerMoved(int x, int y);
   bool MouseDown(platform::TMouseButton button, int x, int y);
   bool KeyPress(char key);
+  TOverlayScreen Screen() const { return overlay_.Screen(); }
   void Tick();
 
   // What the overlay asks of the reader (ReaderOverlay.h).
@@ -465,6 +466,8 @@ void TReader::StoryReplaced(const TScriptUnit& before) {
     read[i] = read_[i] && i < before.Lines.size() && before.Lines[i] == unit->Lines[i];
   }
   read_ = std::move(read);
+  // The backlog shows the history, which begins afresh.
+  if (overlay_.Screen() == TOverlayScreen::Backlog) overlay_.CloseScreen();
   history_ = TReadingHistory(kFrameWidth, kFrameHeight);
   cache_.clear();
   pace_.StopSkip();
@@ -655,6 +658,7 @@ bool TReader::KeyPress(char key) {
 // ---- what the overlay asks
 
 std::string TReader::HistoryText(std::size_t entry) const {
+  if (entry >= history_.Size()) return std::string();
   return Unit()->Lines[history_.Entry(entry).Line];
 }
 
@@ -985,4 +989,8 @@ bool ReadingMouseDown(platform::TMouseButton button, int x, int y) {
 
 bool ReadingKeyPress(char key) {
   return Reader && Reader->KeyPress(key);
+}
+
+TOverlayScreen ReadingScreen() {
+  return Reader ? Reader->Screen() : TOverlayScreen::None;
 }

@@ -91,3 +91,6 @@ void ReadingPointerMoved(int x, int y);
 // the text), and the characters typed ('?' the keys, '+' and '-' the volume).
 bool ReadingMouseDown(platform::TMouseButton button, int x, int y);
 bool ReadingKeyPress(char key);
+// What the reader's overlay shows: the menu, the backlog... or none (the story).
+enum class TOverlayScreen;
+TOverlayScreen ReadingScreen();

@@ -123,15 +123,14 @@ void TControl::MouseMessage(uint32_t msg, int x, int y) {
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
       if (OnMouseDown) {
-        OnMouseDown(this, msg == WM_RBUTTONDOWN ? TMouseButton::mbRight : TMouseButton::mbMiddle,
-                    x, y);
+        OnMouseDown(this, msg == WM_RBUTTONDOWN ? TMouseButton::mbRight : TMouseButton::mbMiddle, x,
+                    y);
       }
       break;
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
       if (OnMouseUp) {
-        OnMouseUp(this, msg == WM_RBUTTONUP ? TMouseButton::mbRight : TMouseButton::mbMiddle, x,
-                  y);
+        OnMouseUp(this, msg == WM_RBUTTONUP ? TMouseButton::mbRight : TMouseButton::mbMiddle, x, y);
       }
       break;
     case WM_MOUSEMOVE:
