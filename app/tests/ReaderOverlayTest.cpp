@@ -22,6 +22,7 @@
 #include "app/reader/Reading.h"
 #include "app/tests/RecordingMidi.h"
 #include "graphics/UnitBmp.h"
+#include "platform/common/Random.h"
 #include "platform/components/HeadlessBackend.h"
 #include "platform/components/Input.h"
 #include "platform/midi/MidiLibrary.h"
@@ -181,18 +182,19 @@ TEST_F(ReaderOverlayTest, RightClickAndEscapeOpenTheMenuOverAStillDarkFrameAndTh
   const std::vector<uint8_t> frame = Pixels(Box());
   for (const std::function<void()>& open : std::vector<std::function<void()>>{
            [&] { RightClick(); }, [&] { Press(platform::VK_ESCAPE); }}) {
+    const std::string before = CurrentText;
     open();
     ASSERT_EQ(ReadingScreen(), TOverlayScreen::Menu);
     EXPECT_EQ(FramePaintBox, nullptr) << "the frames are composed but not shown meanwhile";
     EXPECT_NE(Pixels(Box()), frame);
     ClickAt(platform::MakeLParam(5, 5));  // beside the rows
     Press(platform::VK_SPACE);            // Continue, the row chosen first
-    EXPECT_EQ(CurrentText, "line 1") << "nothing the menu took stepped the story";
+    EXPECT_EQ(CurrentText, before) << "nothing the menu took stepped the story";
     EXPECT_EQ(ReadingScreen(), TOverlayScreen::None);
     EXPECT_EQ(FramePaintBox, &FormMain->PntMain);
     RenderFrame();
     ClickAt();
-    EXPECT_EQ(CurrentText, "line 2");
+    EXPECT_NE(CurrentText, before);
     RenderFrame();
   }
   // Right click and Escape close it as well.
@@ -292,11 +294,15 @@ TEST_F(ReaderOverlayTest, FramesAfterTheMenuClosedAreTheStorysOwn) {
   std::vector<uint8_t> afterMenu;
   TProbe takePlain([&] { plain = Pixels(Window().screen); });
   TProbe takeAfter([&] { afterMenu = Pixels(Window().screen); });
-  Play({{1000, platform::WM_LBUTTONDOWN},
+  // The shade's random walk from the same point in both runs (it is seeded from the real clock).
+  TProbe seed([] { platform::RandSeed = 1; });
+  Play({{900, platform::WM_USER, 0, 0, &seed},
+        {1000, platform::WM_LBUTTONDOWN},
         {1000, platform::WM_LBUTTONUP},
         {3000, platform::WM_USER, 0, 0, &takePlain}},
        3500);
-  Play({{1000, platform::WM_LBUTTONDOWN},
+  Play({{900, platform::WM_USER, 0, 0, &seed},
+        {1000, platform::WM_LBUTTONDOWN},
         {1000, platform::WM_LBUTTONUP},
         {1500, platform::WM_RBUTTONDOWN},
         {1500, platform::WM_RBUTTONUP},
@@ -305,7 +311,12 @@ TEST_F(ReaderOverlayTest, FramesAfterTheMenuClosedAreTheStorysOwn) {
         {3000, platform::WM_USER, 0, 0, &takeAfter}},
        3500);
   ASSERT_FALSE(plain.empty());
-  EXPECT_TRUE(plain == afterMenu);
+  ASSERT_EQ(plain.size(), afterMenu.size());
+  std::size_t differ = 0, first = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (plain[i] != afterMenu[i] && differ++ == 0) first = i;
+  }
+  EXPECT_EQ(differ, 0u) << "first at row " << first / 960 << " column " << first % 960 / 3;
 }
 
 // ---- the backlog

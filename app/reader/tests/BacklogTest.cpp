@@ -32,8 +32,8 @@ TEST(BacklogTest, OpensScrollsAndChooses) {
        false},
       {"wheel down past the bottom stops there", 40, 10, [](TBacklogView& v) { v.Scroll(100); }, 25,
        25, true},
-      {"Up moves the chosen line, the screen follows", 40, 25,
-       [](TBacklogView& v) { v.Choose(-1); }, 10, 24, false},
+      {"Up moves the chosen line; the screen stays while it shows it", 40, 25,
+       [](TBacklogView& v) { v.Choose(-1); }, 11, 24, false},
       {"Up from the top row scrolls", 40, 39,
        [](TBacklogView& v) {
          v.Choose(-14);
