@@ -145,7 +145,8 @@ TReaderOverlay::~TReaderOverlay() {
 void TReaderOverlay::Freeze() {
   if (FrameBitmap == nullptr) return;
   CopyWhole(*FrameBitmap, still_);
-  Tint(still_, 0, 0, kFrameWidth, kFrameHeight, 0, 180);
+  // Dark enough that the story's own line below reads as no line of the screen on top.
+  Tint(still_, 0, 0, kFrameWidth, kFrameHeight, 0, 215);
 }
 
 void TReaderOverlay::Open(TOverlayScreen screen) {
