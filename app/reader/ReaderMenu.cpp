@@ -64,12 +64,12 @@ int NextVolume(int volume, int direction) {
 const std::vector<THelpRow>& HelpRows() {
   static const std::vector<THelpRow> rows{
       {"click, Space, Enter", "read on"},
-      {"wheel up, Up, PgUp", "back one line, or backlog"},
+      {"wheel up, Up, PgUp", "back one line"},
       {"wheel down, Down, PgDn", "forward again"},
       {"Ctrl (held), Tab", "skip lines read"},
       {"Shift+Tab", "skip unread lines too"},
       {"A", "auto-reading on or off"},
-      {"L", "backlog: the lines read"},
+      {"L, Shift+wheel up", "backlog: the lines read"},
       {"H, middle click", "hide the text"},
       {"M   + -", "mute   louder, softer"},
       {"F11, Alt+Enter", "full screen"},

@@ -6,6 +6,7 @@
 
 #include "platform/common/Errors.h"
 #include "platform/common/Printable.h"
+#include "platform/files/Paths.h"
 #include "platform/files/StateFiles.h"
 #include "platform/files/Utf8Path.h"
 
@@ -84,6 +85,13 @@ TReaderSettings LoadSettings() {
   std::filesystem::path file;
   try {
     file = SettingsFile();
+  } catch (const platform::EInOutError&) {
+    return {};  // no state folder: nothing was kept, and saving will say so if it comes to that
+  }
+  // Where no file can be seen (none yet, or a state folder this user may not look into) nothing
+  // was kept, and nothing is said: only a file that is there and cannot be used is.
+  if (platform::KindOfPath(file) == platform::TPathKind::Missing) return {};
+  try {
     const std::optional<std::string> bytes = platform::ReadSmallFile(file, kMaxSettingsBytes);
     if (!bytes) return {};
     std::vector<std::string> problems;

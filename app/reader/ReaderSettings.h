@@ -36,8 +36,9 @@ std::string FormatSettings(const TReaderSettings& settings);
 
 // $XDG_STATE_HOME/morvi/settings. Raises platform::EInOutError when there is no state folder.
 std::filesystem::path SettingsFile();
-// The file's settings, or the defaults when there is none; a file that cannot be read or used
-// costs one line on stderr each time and leaves the defaults.
+// The file's settings, or the defaults when there is none (nor a state folder, nor one that may
+// be looked into: nothing is said then); a file that is there and cannot be read or used costs
+// one line on stderr and leaves the defaults.
 TReaderSettings LoadSettings();
 // Writes the file whole (a crash leaves the old one); a failure is one line on stderr.
 void SaveSettings(const TReaderSettings& settings);

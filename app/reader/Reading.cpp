@@ -566,8 +566,8 @@ bool TReader::KeyDown(uint16_t key) {
   }
   switch (key) {
     case VK_PRIOR:
-      // Page Up past the oldest line read opens the backlog.
-      if (!history_.Empty() && history_.Cursor() == 0) {
+      // Shift+Page Up: the backlog, a page of lines at once.
+      if (Application.KeyHeld(VK_SHIFT)) {
         if (fresh) overlay_.OpenBacklog();
         break;
       }
@@ -628,8 +628,8 @@ void TReader::Wheel(int delta) {
   const int notches = std::max(1, std::abs(delta) / platform::WHEEL_DELTA);
   for (int i = 0; i < notches; ++i) {
     if (delta > 0) {
-      // Turned up past the oldest line read: the backlog.
-      if (!history_.Empty() && history_.Cursor() == 0) {
+      // Shift and the wheel turned up: the backlog.
+      if (platform::Application.KeyHeld(platform::VK_SHIFT)) {
         overlay_.OpenBacklog();
         break;
       }

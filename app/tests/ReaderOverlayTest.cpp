@@ -362,22 +362,25 @@ TEST_F(ReaderOverlayTest, BacklogKeysChooseAndTheWheelScrollsAndClosesPastTheNew
   EXPECT_EQ(CurrentText, "line 18") << "closing goes nowhere";
 }
 
-TEST_F(ReaderOverlayTest, TurningBackPastTheOldestLineOpensTheBacklog) {
+TEST_F(ReaderOverlayTest, ShiftWithTheWheelOrPageUpOpensTheBacklogWhileAloneTheyGoBackAsEver) {
   Open(Numbered(1, 10));
   ReadTo(3);
-  Send(platform::WM_MOUSEWHEEL, platform::MakeWheelWParam(120));
-  Send(platform::WM_MOUSEWHEEL, platform::MakeWheelWParam(120));
-  EXPECT_EQ(CurrentText, "line 1") << "the wheel goes back one line a notch, as ever";
+  for (int i = 0; i < 3; ++i) Send(platform::WM_MOUSEWHEEL, platform::MakeWheelWParam(120));
+  EXPECT_EQ(CurrentText, "line 1") << "one line a notch, and nothing before the first";
   EXPECT_EQ(ReadingScreen(), TOverlayScreen::None);
-  Send(platform::WM_MOUSEWHEEL, platform::MakeWheelWParam(120));
-  EXPECT_EQ(ReadingScreen(), TOverlayScreen::Backlog);
-  Press(platform::VK_ESCAPE);
   Press(platform::VK_DOWN);
+  Press(platform::VK_PRIOR);
   Press(platform::VK_PRIOR);
   EXPECT_EQ(CurrentText, "line 1");
   EXPECT_EQ(ReadingScreen(), TOverlayScreen::None);
+  Send(platform::WM_KEYDOWN, platform::VK_SHIFT);
+  Send(platform::WM_MOUSEWHEEL, platform::MakeWheelWParam(120));
+  EXPECT_EQ(ReadingScreen(), TOverlayScreen::Backlog);
+  Press(platform::VK_ESCAPE);
   Press(platform::VK_PRIOR);
   EXPECT_EQ(ReadingScreen(), TOverlayScreen::Backlog);
+  Send(platform::WM_KEYUP, platform::VK_SHIFT);
+  EXPECT_EQ(CurrentText, "line 1");
 }
 
 // ---- help, hidden text, notes

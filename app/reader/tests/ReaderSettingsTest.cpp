@@ -142,6 +142,21 @@ TEST_F(ReaderSettingsFileTest, AFileThatCannotBeUsedCostsOneLineAndTheDefaults) 
   }
 }
 
+TEST_F(ReaderSettingsFileTest, NoStateFolderOrOneThatCannotBeLookedIntoIsSilentUntilASave) {
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  unsetenv("XDG_STATE_HOME");
+  unsetenv("HOME");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadSettings(), TReaderSettings{});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  SaveSettings(TReaderSettings{});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(err.starts_with("morvi: the settings cannot be kept: neither")) << err;
+  if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST_F(ReaderSettingsFileTest, AStateFolderThatCannotBeWrittenCostsOneLine) {
   // A file where the folder should be.
   std::ofstream(folder.File("state")) << "";
