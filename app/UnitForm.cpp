@@ -55,6 +55,9 @@ TFormMain::TFormMain(platform::TComponent* owner)
   PntMain.OnMouseMove = [this](platform::TObject* sender, int x, int y) {
     PntMainMouseMove(sender, x, y);
   };
+  PntMain.OnMouseDown = [this](platform::TObject* sender, platform::TMouseButton button, int x,
+                               int y) { PntMainMouseDown(sender, button, x, y); };
+  OnKeyPress = [this](platform::TObject* sender, char& key) { FormMainKeyPress(sender, key); };
   BorderIcons = platform::biSystemMenu | platform::biMinimize;
   SetIcon(*MakeAppIcon());
   FramePaintBox = &PntMain;
@@ -102,6 +105,14 @@ void TFormMain::FormMainMouseWheel(platform::TObject*, int WheelDelta) {
   ShowStepAtOnce();
 }
 
-void TFormMain::PntMainMouseMove(platform::TObject*, int, int) {
-  ReadingPointerMoved();
+void TFormMain::PntMainMouseMove(platform::TObject*, int X, int Y) {
+  ReadingPointerMoved(X, Y);
+}
+
+void TFormMain::PntMainMouseDown(platform::TObject*, platform::TMouseButton Button, int X, int Y) {
+  ReadingMouseDown(Button, X, Y);
+}
+
+void TFormMain::FormMainKeyPress(platform::TObject*, char& Key) {
+  ReadingKeyPress(Key);
 }

@@ -22,6 +22,9 @@ class TFormMain : public TZelkForm {
   void FormMainKeyUp(platform::TObject* Sender, uint16_t& Key);
   void FormMainMouseWheel(platform::TObject* Sender, int WheelDelta);
   void PntMainMouseMove(platform::TObject* Sender, int X, int Y);
+  // The reader's menu and its other screens: the right and middle buttons, typed characters.
+  void PntMainMouseDown(platform::TObject* Sender, platform::TMouseButton Button, int X, int Y);
+  void FormMainKeyPress(platform::TObject* Sender, char& Key);
 };
 
 // The main window, once the application has made it.

@@ -45,3 +45,11 @@ void TZelkMidi::Stop() {
   library_.Stop();
   Playing = false;
 }
+
+void TZelkMidi::SetVolume(int Percent) {
+  platform::SetMusicVolume(Percent);
+}
+
+int TZelkMidi::Volume() {
+  return platform::MusicVolume();
+}

@@ -2,8 +2,9 @@
 // The background-music player: a thin object over the MIDI library.
 //
 // The program makes one player at start-up and keeps it for the whole run. Every Play stops what
-// plays, hands the library a new file and starts it; the player keeps no playlist, volume or
-// position of its own, and never looks at what the library returns.
+// plays, hands the library a new file and starts it; the player keeps no playlist or position
+// of its own, and never looks at what the library returns. The volume is the library's, one
+// for the process (SetVolume).
 
 #include <string>
 
@@ -23,6 +24,9 @@ class TZelkMidi {
   // that cannot be played is not noticed: the music is simply silent.
   void Play(const std::string& FileName, bool Loop);
   void Stop();
+  // Percent: 0 (silent) to 100 (the library's own level, the default); on what plays too.
+  static void SetVolume(int Percent);
+  static int Volume();
 
   // Which of Play and Stop ran last; not whether the library really plays.
   bool Playing = false;

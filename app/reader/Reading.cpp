@@ -14,6 +14,7 @@
 
 #include "app/reader/BookmarkStore.h"
 #include "app/reader/FullScreen.h"
+#include "app/reader/ReaderOverlay.h"
 #include "app/reader/ReadingHistory.h"
 #include "app/reader/RunningStory.h"
 #include "app/reader/WindowScale.h"
@@ -113,7 +114,7 @@ void CopyPicture(const TZelkBitmap& from, TZelkBitmap& to) {
   to.BuildPixelTable();
 }
 
-class TReader {
+class TReader : public TReaderControls {
  public:
   TReader(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandProc image);
 
@@ -135,8 +136,28 @@ class TReader {
   bool KeyDown(uint16_t key);
   void KeyUp(uint16_t key);
   void Wheel(int delta);
-  void PointerMoved();
+  void PointerMoved(int x, int y);
+  bool MouseDown(platform::TMouseButton button, int x, int y);
+  bool KeyPress(char key);
+  TOverlayScreen Screen() const { return overlay_.Screen(); }
   void Tick();
+
+  // What the overlay asks of the reader (ReaderOverlay.h).
+  std::size_t HistorySize() const override { return history_.Size(); }
+  std::size_t HistoryCursor() const override { return history_.Cursor(); }
+  std::string HistoryText(std::size_t entry) const override;
+  void GoToHistory(std::size_t entry) override;
+  void StartOver() override;
+  bool AutoOn() const override { return pace_.Auto(); }
+  void ToggleAuto() override;
+  int32_t AutoPause() const override { return pace_.AutoDelay().BaseMs; }
+  void SetAutoPause(int32_t ms) override;
+  bool SkipUnread() const override { return pace_.SkipUnreadOption(); }
+  void SetSkipUnread(bool on) override { pace_.SetSkipUnread(on); }
+  bool Skipping() const override { return pace_.Skipping(); }
+  bool FullScreen() const override { return form_.FullScreen(); }
+  void SetFullScreen(bool on) override;
+  void NeedFrames() override { NeedTick(); }
 
  private:
   const TScriptUnit* Unit() const { return RunningStory().Script->CurrentUnit(); }
@@ -150,7 +171,6 @@ class TReader {
   void PlayMusic(const std::string& name);
   TZelkBitmap* Picture(uint32_t picture);
   void KeepLivePicture();
-  void SetFullScreen(bool on);
   void NeedTick();
   void ShowMode();
   void OpenBookmarks();
@@ -187,6 +207,9 @@ class TReader {
   uint64_t storySum_ = 0;
   std::optional<TBookmark> kept_;  // the bookmark found at the start, fitting this story
   std::string keptProblem_;        // why the one found does not
+
+  // The menu, backlog, help, hidden text and notes; it calls back through TReaderControls.
+  TReaderOverlay overlay_{*this, ReadingOptions.Bookmarks};
 };
 
 std::unique_ptr<TReader> Reader;
@@ -443,6 +466,8 @@ void TReader::StoryReplaced(const TScriptUnit& before) {
     read[i] = read_[i] && i < before.Lines.size() && before.Lines[i] == unit->Lines[i];
   }
   read_ = std::move(read);
+  // The backlog shows the history, which begins afresh.
+  if (overlay_.Screen() == TOverlayScreen::Backlog) overlay_.CloseScreen();
   history_ = TReadingHistory(kFrameWidth, kFrameHeight);
   cache_.clear();
   pace_.StopSkip();
@@ -523,6 +548,7 @@ int32_t TReader::LineOnDisplay() const {
 // ---- input
 
 bool TReader::TakeClick() {
+  if (overlay_.Click()) return true;
   if (pace_.Skipping()) {
     pace_.StopSkip();
     ShowMode();
@@ -534,9 +560,20 @@ bool TReader::TakeClick() {
 bool TReader::KeyDown(uint16_t key) {
   using namespace platform;
   const bool fresh = !Application.KeyRepeating();
+  if (overlay_.KeyDown(key)) {
+    ShowMode();
+    return true;
+  }
   switch (key) {
-    case VK_UP:
     case VK_PRIOR:
+      // Shift+Page Up: the backlog, a page of lines at once.
+      if (Application.KeyHeld(VK_SHIFT)) {
+        if (fresh) overlay_.OpenBacklog();
+        break;
+      }
+      Back();
+      break;
+    case VK_UP:
     case VK_BACK:
       Back();
       break;
@@ -587,9 +624,15 @@ void TReader::KeyUp(uint16_t key) {
 }
 
 void TReader::Wheel(int delta) {
+  if (overlay_.Wheel(delta)) return;
   const int notches = std::max(1, std::abs(delta) / platform::WHEEL_DELTA);
   for (int i = 0; i < notches; ++i) {
     if (delta > 0) {
+      // Shift and the wheel turned up: the backlog.
+      if (platform::Application.KeyHeld(platform::VK_SHIFT)) {
+        overlay_.OpenBacklog();
+        break;
+      }
       Back();
     } else if (!Forward()) {
       break;
@@ -597,8 +640,72 @@ void TReader::Wheel(int delta) {
   }
 }
 
-void TReader::PointerMoved() {
+void TReader::PointerMoved(int x, int y) {
   fullScreen_.PointerMoved(platform::timeGetTime());
+  overlay_.PointerMoved(x, y);
+}
+
+bool TReader::MouseDown(platform::TMouseButton button, int x, int y) {
+  const bool taken = overlay_.MouseDown(button, x, y);
+  if (taken) ShowMode();
+  return taken;
+}
+
+bool TReader::KeyPress(char key) {
+  return overlay_.KeyPress(key);
+}
+
+// ---- what the overlay asks
+
+std::string TReader::HistoryText(std::size_t entry) const {
+  if (entry >= history_.Size()) return std::string();
+  return Unit()->Lines[history_.Entry(entry).Line];
+}
+
+void TReader::GoToHistory(std::size_t entry) {
+  pace_.StopSkip();
+  if (history_.Empty() || entry >= history_.Size() || entry == history_.Cursor()) return;
+  if (history_.AtNewest()) KeepLivePicture();
+  while (history_.Cursor() > entry) history_.Back();
+  while (history_.Cursor() < entry) history_.Forward();
+  ShowEntry();
+}
+
+// Reading again from the first line, as a new reading of the same story: the scene goes black,
+// the music stops, the history of lines begins afresh; the lines read stay read, and the
+// bookmark kept at the end is the new place.
+void TReader::StartOver() {
+  pace_.StopSkip();
+  history_ = TReadingHistory(kFrameWidth, kFrameHeight);
+  cache_.clear();
+  lacking_.clear();
+  PlayMusic("");
+  ImageBitmap->SetSize(0, 0);
+  ImageBitmap->BuildPixelTable();
+  SceneBitmap->Fill(PixelBlack);
+  liveIsScene_ = true;
+  sceneShown_ = 0;
+  ended_ = false;
+  moved_ = true;
+  RunningStory().Script->SetPlace(TZelkScript::TPlace{});
+  try {
+    RunningStory().Script->Step();
+  } catch (const std::exception& error) {
+    platform::Application.ShowException(error);
+  }
+  ShowMode();
+}
+
+void TReader::ToggleAuto() {
+  NeedTick();
+  pace_.ToggleAuto();
+  ShowMode();
+}
+
+void TReader::SetAutoPause(int32_t ms) {
+  TAutoDelay delay = pace_.AutoDelay();
+  delay.BaseMs = ms;
+  pace_.SetAutoDelay(delay);
 }
 
 void TReader::SetFullScreen(bool on) {
@@ -622,7 +729,9 @@ void TReader::NeedTick() {
 void TReader::Tick() {
   const uint64_t now = platform::timeGetTime();
   fullScreen_.Tick(now);
-  if (!pace_.Due(now)) return;
+  overlay_.Tick(now);
+  // The story waits while the menu, the backlog, the help or the hidden text is up.
+  if (overlay_.HoldsReading() || !pace_.Due(now)) return;
   try {
     if (!Forward()) RunningStory().Script->Step();
   } catch (const std::exception& error) {
@@ -692,7 +801,11 @@ std::optional<TBookmarkPlace> TReader::UsablePlace(std::string& why) {
 bool TReader::Resume() {
   // Here, not earlier: the frame's own procedure is registered by now, ahead of the reader's.
   if (ReadingOptions.FullScreen) SetFullScreen(true);
-  if (Unit() == nullptr) return false;  // no story: the first step reports it
+  if (Unit() == nullptr) {
+    overlay_.Start();
+    return false;  // no story: the first step reports it
+  }
+  overlay_.Start();
   if (!ReadingOptions.Continue) {
     if (kept_ && kept_->Place) {
       const THistoryTables& history = kept_->Place->History;
@@ -749,6 +862,7 @@ bool TReader::Resume() {
 }
 
 void TReader::End() {
+  overlay_.Close();
   fullScreen_.ShowPointer();
   KeepBookmark();
 }
@@ -865,6 +979,18 @@ void ReadingWheel(int wheelDelta) {
   if (Reader) Reader->Wheel(wheelDelta);
 }
 
-void ReadingPointerMoved() {
-  if (Reader) Reader->PointerMoved();
+void ReadingPointerMoved(int x, int y) {
+  if (Reader) Reader->PointerMoved(x, y);
+}
+
+bool ReadingMouseDown(platform::TMouseButton button, int x, int y) {
+  return Reader && Reader->MouseDown(button, x, y);
+}
+
+bool ReadingKeyPress(char key) {
+  return Reader && Reader->KeyPress(key);
+}
+
+TOverlayScreen ReadingScreen() {
+  return Reader ? Reader->Screen() : TOverlayScreen::None;
 }

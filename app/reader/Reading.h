@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/reader/ReadingPace.h"
+#include "platform/components/Forms.h"
 #include "script/ZelkScript.h"
 #include "shell/ZelkForm.h"
 
@@ -80,8 +81,16 @@ int32_t ReadingLineOnDisplay();
 bool ReadingLacksPicture(const std::vector<std::string>& names);
 
 // The main window's input. A click or key the reader uses returns true and goes no further.
+// The menu, backlog, help and hidden text (ReaderOverlay.h) take their input here first.
 bool ReadingTakesClick();
 bool ReadingKeyDown(uint16_t key);
 void ReadingKeyUp(uint16_t key);
 void ReadingWheel(int wheelDelta);
-void ReadingPointerMoved();
+void ReadingPointerMoved(int x, int y);
+// Any button's press at (X, Y) of the frame (the right one opens the menu, the middle one hides
+// the text), and the characters typed ('?' the keys, '+' and '-' the volume).
+bool ReadingMouseDown(platform::TMouseButton button, int x, int y);
+bool ReadingKeyPress(char key);
+// What the reader's overlay shows: the menu, the backlog... or none (the story).
+enum class TOverlayScreen;
+TOverlayScreen ReadingScreen();

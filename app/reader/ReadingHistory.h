@@ -75,6 +75,8 @@ class TReadingHistory {
   bool AtNewest() const { return entries_.empty() || cursor_ + 1 == entries_.size(); }
   // The entry on display. Only when not Empty.
   const THistoryEntry& Current() const { return entries_[cursor_]; }
+  // Entry I, the oldest kept 0. Only for I below Size.
+  const THistoryEntry& Entry(std::size_t i) const { return entries_[i]; }
   // One entry back or forward; false (nothing moves) at the oldest or newest.
   bool Back();
   bool Forward();

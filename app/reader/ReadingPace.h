@@ -25,8 +25,10 @@ enum class TPaceMode { None, Skip, SkipUnread, Auto };
 class TReadingPace {
  public:
   void SetAutoDelay(TAutoDelay delay) { delay_ = delay; }
+  TAutoDelay AutoDelay() const { return delay_; }
   // Every skip goes through unread lines too (the option --skip-unread).
   void SetSkipUnread(bool all) { skipUnread_ = all; }
+  bool SkipUnreadOption() const { return skipUnread_; }
 
   // Tab (UnreadToo false) and Shift+Tab (true): on, or off when skipping was on by a toggle.
   void ToggleSkip(bool unreadToo);

@@ -105,16 +105,32 @@ void TControl::MouseMessage(uint32_t msg, int x, int y) {
   switch (msg) {
     case WM_LBUTTONDOWN:
       clicked_ = true;
+      if (OnMouseDown) OnMouseDown(this, TMouseButton::mbLeft, x, y);
       break;
     case WM_LBUTTONDBLCLK:
       // The second press of a double-click is not a press that can become a click.
       clicked_ = false;
+      if (OnMouseDown) OnMouseDown(this, TMouseButton::mbLeft, x, y);
       if (OnDblClick) OnDblClick(this);
       break;
     case WM_LBUTTONUP:
       if (clicked_) {
         clicked_ = false;
         if (x >= 0 && x < Width() && y >= 0 && y < Height() && OnClick) OnClick(this);
+      }
+      if (OnMouseUp) OnMouseUp(this, TMouseButton::mbLeft, x, y);
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (OnMouseDown) {
+        OnMouseDown(this, msg == WM_RBUTTONDOWN ? TMouseButton::mbRight : TMouseButton::mbMiddle, x,
+                    y);
+      }
+      break;
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      if (OnMouseUp) {
+        OnMouseUp(this, msg == WM_RBUTTONUP ? TMouseButton::mbRight : TMouseButton::mbMiddle, x, y);
       }
       break;
     case WM_MOUSEMOVE:

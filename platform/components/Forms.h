@@ -56,6 +56,9 @@ using TKeyEvent = std::function<void(TObject* sender, uint16_t& key)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 // The pointer moved to (X, Y) of the control.
 using TMouseMoveEvent = std::function<void(TObject* sender, int x, int y)>;
+// A mouse button went down or up at (X, Y) of the control.
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, int x, int y)>;
 // The wheel turned by WheelDelta (WHEEL_DELTA per notch, positive away from the user).
 using TMouseWheelEvent = std::function<void(TObject* sender, int wheelDelta)>;
 
@@ -94,6 +97,10 @@ class TControl : public TComponent {
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TMouseMoveEvent OnMouseMove;
+  // Any button's press (the second press of a double-click too) and release, with the position;
+  // a left press and release that make a click raise OnClick first.
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
 
   // A mouse message with the position in this control's own coordinates.
   virtual void MouseMessage(uint32_t msg, int x, int y);

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -345,6 +347,28 @@ TMidiStatus MidiStatus() {
   status.callbackNanoseconds = Counters.callbackNanoseconds;
   status.piecesDropped = Counters.piecesDropped;
   return status;
+}
+
+namespace {
+
+std::atomic<int> VolumePercent{100};
+std::atomic<float> VolumeGain{1.0f};
+
+}  // namespace
+
+void SetMusicVolume(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  const float fraction = static_cast<float>(percent) / 100.0f;
+  VolumeGain = percent == 100 ? 1.0f : fraction * fraction;
+  VolumePercent = percent;
+}
+
+int MusicVolume() {
+  return VolumePercent;
+}
+
+float MusicGain() {
+  return VolumeGain;
 }
 
 void SetDefaultSoundFont(std::string path) {

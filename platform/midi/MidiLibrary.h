@@ -81,6 +81,14 @@ struct TMidiStatus {
 };
 TMidiStatus MidiStatus();
 
+// The music's level: Percent (0 to 100; values beyond are held to them) of the library's own
+// level, which is 100 and leaves the output as it always was, sample for sample. The loudness
+// follows the square of the fraction (50 % is a quarter of the amplitude, -12 dB), as a volume
+// knob is heard. It takes effect within one audio block, on what plays too (with SDL_mixer on
+// Windows: from the next piece played). Kept across GGSFree; never raises.
+void SetMusicVolume(int percent);
+int MusicVolume();
+
 // The SoundFont used when the environment variable SDL_SOUNDFONTS (a ';'-separated list) names
 // none that exists and loads. Debian's General MIDI SoundFont unless changed; tests point it at a
 // missing file to run the library without a SoundFont. Read by GGSSetDevice.

@@ -19,6 +19,10 @@ namespace platform {
 // Frames per second of the output, stereo 32-bit float; pieces are checked against it.
 inline constexpr int kMidiSampleRate = 44100;
 
+// The factor every output sample is multiplied by (SetMusicVolume, MidiLibrary.h): exactly 1
+// at the full level, where outputs leave their samples untouched. Read on any thread.
+float MusicGain();
+
 // Counters the output writes (some on its audio thread) and tests read; they outlive the output.
 struct TMidiCounters {
   std::atomic<uint64_t> framesRendered{0};

@@ -490,8 +490,15 @@ bool TSdlBackend::Translate(const SDL_Event& event, TMessage& message) {
       return message.Target != nullptr;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (event.button.button != SDL_BUTTON_LEFT) return false;
-      message.Msg = LeftButtonMessage(event.type == SDL_MOUSEBUTTONDOWN, event.button.clicks);
+      if (event.button.button == SDL_BUTTON_LEFT) {
+        message.Msg = LeftButtonMessage(event.type == SDL_MOUSEBUTTONDOWN, event.button.clicks);
+      } else if (event.button.button == SDL_BUTTON_RIGHT) {
+        message.Msg = event.type == SDL_MOUSEBUTTONDOWN ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      } else if (event.button.button == SDL_BUTTON_MIDDLE) {
+        message.Msg = event.type == SDL_MOUSEBUTTONDOWN ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      } else {
+        return false;
+      }
       message.LParam = ClientPosition(event.button.windowID, event.button.x, event.button.y);
       message.Target = OwnerOf(event.button.windowID);
       return message.Target != nullptr;

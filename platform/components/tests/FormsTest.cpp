@@ -121,6 +121,39 @@ TEST_F(FormsTest, ClickNamesThePaintBoxAsSender) {
   EXPECT_EQ(form.lastSender, &form.Box);
 }
 
+TEST_F(FormsTest, EveryButtonsPressAndReleaseComeWithThePositionAndALeftClickFirst) {
+  TTestForm form(nullptr);
+  std::vector<std::string> events;
+  const auto name = [](TMouseButton button) {
+    return button == TMouseButton::mbLeft    ? "left"
+           : button == TMouseButton::mbRight ? "right"
+                                             : "middle";
+  };
+  form.Box.OnMouseDown = [&](TObject*, TMouseButton button, int x, int y) {
+    events.push_back(std::string(name(button)) + " down " + std::to_string(x) + "," +
+                     std::to_string(y));
+  };
+  form.Box.OnMouseUp = [&](TObject*, TMouseButton button, int x, int y) {
+    events.push_back(std::string(name(button)) + " up " + std::to_string(x) + "," +
+                     std::to_string(y));
+  };
+  form.Box.OnClick = [&](TObject*) { events.push_back("click"); };
+  form.Box.OnDblClick = [&](TObject*) { events.push_back("double"); };
+  Send(form, WM_RBUTTONDOWN, 30, 30);
+  Send(form, WM_RBUTTONUP, 31, 30);
+  Send(form, WM_MBUTTONDOWN, 12, 22);
+  Send(form, WM_MBUTTONUP, 12, 22);
+  Send(form, kDown, 30, 40);
+  Send(form, kUp, 30, 40);
+  Send(form, WM_LBUTTONDBLCLK, 30, 40);
+  Send(form, kUp, 30, 40);
+  // Box coordinates: the box lies at (10, 20) of the client area.
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"right down 20,10", "right up 21,10", "middle down 2,2",
+                                      "middle up 2,2", "left down 20,20", "click", "left up 20,20",
+                                      "left down 20,20", "double", "left up 20,20"}));
+}
+
 TEST_F(FormsTest, ClicksReachTheControlUnderThePointer) {
   TTestForm form(nullptr);
   int panelClicks = 0;

@@ -332,6 +332,10 @@ class TFluidSynthOutput : public TMidiOutput {
       done += stretch;
     }
     limiter_.Process(out, frames);
+    // The reader's volume, after the limiter, so that its ceiling stays where it was heard.
+    if (const float gain = MusicGain(); gain != 1.0f) {
+      std::for_each(out, out + 2 * frames, [gain](float& sample) { sample *= gain; });
+    }
   }
 
   // Called on the audio thread, which holds the device lock.

@@ -153,6 +153,34 @@ TEST_F(MidiLibraryTest, PlaysSoundNotSilence) {
   EXPECT_GT(Rms(out, start, start + Frames(0.05)), kSoundRms);
 }
 
+// The reader's volume multiplies what the synthesizer renders by the square of its fraction, on
+// what plays too; at the full level nothing is multiplied at all.
+TEST_F(MidiLibraryTest, VolumeScalesTheMusicByTheSquareOfItsFraction) {
+  const auto play = [&](int percent) {
+    SetMusicVolume(percent);
+    EXPECT_EQ(GGSSetDevice(-1, 0), 0);
+    EXPECT_EQ(GGSLoadFile(Path("held.mid").c_str(), 1), 0);
+    EXPECT_EQ(GGSPlay(kOnce, 0, 0), 0);
+    const uint64_t start = MidiStatus().framesAtLastPlay;
+    RunUntil(start + Frames(1.0));
+    const std::vector<float> out = Output();
+    return Rms(out, start + Frames(0.1), start + Frames(0.9));
+  };
+  const double full = play(100);
+  const double half = play(50);
+  const double none = play(0);
+  SetMusicVolume(100);
+  EXPECT_GT(full, kSoundRms);
+  EXPECT_NEAR(half / full, 0.25, 0.02);
+  EXPECT_LT(none, kSilenceRms);
+  EXPECT_EQ(MusicVolume(), 100);
+  SetMusicVolume(250);
+  EXPECT_EQ(MusicVolume(), 100) << "held to the range";
+  SetMusicVolume(-3);
+  EXPECT_EQ(MusicVolume(), 0);
+  SetMusicVolume(100);
+}
+
 // Set up in the background, as the player does: nothing is opened until a piece is played, and
 // a piece played while the set-up is still under way starts once the output is open.
 TEST_F(MidiLibraryTest, BackgroundSetUpPlaysWhatWasPlayedMeanwhile) {

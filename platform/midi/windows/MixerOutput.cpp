@@ -168,6 +168,8 @@ class TMixerOutput : public TMidiOutput {
     }
     music_ = music;
     bytes_ = piece.Bytes;
+    // The reader's volume (MidiLibrary.h), taken as each piece starts.
+    Mix_VolumeMusic(static_cast<int>(static_cast<float>(MIX_MAX_VOLUME) * MusicGain() + 0.5f));
     // -1 loops without end; 1 plays once.
     if (Mix_PlayMusic(music_, request.Loop ? -1 : 1) != 0) {
       warn_("cannot play MIDI file", piece.Name + " (" + Mix_GetError() + ")");

@@ -99,6 +99,9 @@ TEST_F(SdlBackendTest, WindowInputBecomesMessagesForItsOwner) {
   SDL_Event right = press;
   right.button.button = SDL_BUTTON_RIGHT;
   SDL_PushEvent(&right);
+  SDL_Event side = press;
+  side.button.button = SDL_BUTTON_X1;
+  SDL_PushEvent(&side);
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
   close.window.windowID = press.button.windowID;
@@ -110,7 +113,10 @@ TEST_F(SdlBackendTest, WindowInputBecomesMessagesForItsOwner) {
   EXPECT_EQ(m.Target, &owner);
   EXPECT_EQ(LParamX(m.LParam), 30);
   EXPECT_EQ(LParamY(m.LParam), 40);
-  ASSERT_TRUE(backend->PeekMessage(m)) << "the right button is not passed on";
+  ASSERT_TRUE(backend->PeekMessage(m));
+  EXPECT_EQ(m.Msg, WM_RBUTTONDOWN) << "the right button is passed on as itself";
+  EXPECT_EQ(LParamX(m.LParam), 30);
+  ASSERT_TRUE(backend->PeekMessage(m)) << "the side buttons are not passed on";
   EXPECT_EQ(m.Msg, WM_CLOSE);
   EXPECT_EQ(m.Target, &owner);
 }
