@@ -14,6 +14,7 @@
 
 #include "app/reader/BookmarkStore.h"
 #include "app/reader/FullScreen.h"
+#include "app/reader/ReaderNote.h"
 #include "app/reader/ReaderOverlay.h"
 #include "app/reader/ReadingHistory.h"
 #include "app/reader/RunningStory.h"
@@ -909,6 +910,8 @@ void PrepareReading(const TReadingOptions& options, int requested) {
 
 void WatchStory(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandProc image) {
   Reader = std::make_unique<TReader>(form, page, midi, image);
+  // What stops nothing (a limit applied to a picture that shows) is said in the window too.
+  platform::Application.OnNote = ShowReaderNote;
   // The program ends at once then: the place is kept as at a close.
   platform::Application.OnDisplayLost = [] {
     if (Reader) Reader->KeepBookmark();
@@ -933,6 +936,7 @@ bool ResumeReading() {
 
 void EndReading() {
   platform::Application.OnDisplayLost = nullptr;
+  platform::Application.OnNote = nullptr;
   if (!Reader) return;
   Reader->End();
   Reader.reset();
