@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,12 +15,15 @@
 
 #include "app/reader/BookmarkStore.h"
 #include "app/reader/FullScreen.h"
+#include "app/reader/ReaderNote.h"
 #include "app/reader/ReadingHistory.h"
 #include "app/reader/RunningStory.h"
 #include "app/reader/WindowScale.h"
+#include "app/reader/WindowSettings.h"
 #include "graphics/StoryPicture.h"
 #include "graphics/UnitBmp.h"
 #include "music/ZelkMidi.h"
+#include "platform/canvas/PngFile.h"
 #include "platform/common/Errors.h"
 #include "platform/common/Printable.h"
 #include "platform/components/Application.h"
@@ -29,9 +33,11 @@
 #include "platform/files/InputFile.h"
 #include "platform/files/Paths.h"
 #include "platform/files/TextFile.h"
+#include "platform/files/UserFolders.h"
 #include "platform/files/Utf8Path.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/ShiftJis.h"
+#include "script/LineAgain.h"
 #include "script/StoryFiles.h"
 #include "shell/ZelkTimer.h"
 
@@ -130,6 +136,8 @@ class TReader {
   int32_t LineOnDisplay() const;
   bool LacksPicture(const std::vector<std::string>& names) const;
   void ShowProblem(const std::string& problem);
+  void ShowNote(const std::string& note, uint64_t noteMs);
+  int32_t TakePlaceFoundAgain() { return std::exchange(foundAgain_, -1); }
 
   bool TakeClick();
   bool KeyDown(uint16_t key);
@@ -155,6 +163,12 @@ class TReader {
   void ShowMode();
   void OpenBookmarks();
   std::optional<TBookmarkPlace> UsablePlace(std::string& why);
+  bool ResumeKept(bool asNote);
+  bool ResumeFromTheDesktop();
+  void DismissNote();
+  void CopyLine();
+  void ClipLineShown();
+  void Screenshot();
 
   TZelkForm& form_;
   TPageProc showPage_;
@@ -179,6 +193,9 @@ class TReader {
   TPaceMode modeShown_ = TPaceMode::None;
   std::string problem_;  // said in the title after the mode; empty: none
   std::string problemShown_;
+  std::string note_;  // said in the title after the problem until noteUntil_; empty: none
+  std::string noteShown_;
+  uint64_t noteUntil_ = 0;
 
   std::optional<TBookmarkStore> store_;
   std::string storeProblem_;  // why there is no store
@@ -187,6 +204,13 @@ class TReader {
   uint64_t storySum_ = 0;
   std::optional<TBookmark> kept_;  // the bookmark found at the start, fitting this story
   std::string keptProblem_;        // why the one found does not
+  bool noBookmark_ = false;        // none was kept for this story
+  // With Resume: the bookmark found is of the story as it was before an edit (it has the lines'
+  // checksums to find its place again by).
+  bool keptEdited_ = false;
+  int32_t foundAgain_ = -1;  // where its place was found again; -1: nowhere, or not looked
+  // The history's entry on display when Ctrl went down, for Ctrl+C; none without history.
+  std::optional<std::size_t> ctrlFrom_;
 };
 
 std::unique_ptr<TReader> Reader;
@@ -198,6 +222,9 @@ TReader::TReader(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandPro
       loadImage_(image),
       caption_(form.Caption()),
       fullScreen_(form) {
+  // The window may be made larger, or maximized: the picture is fitted to it by whole numbers.
+  // The form keeps its own border style; only the window on screen lets itself be resized.
+  form_.NativeWindow().SetStyle(true, true);
   pace_.SetAutoDelay(ReadingOptions.AutoDelay);
   pace_.SetSkipUnread(ReadingOptions.SkipUnread);
   if (const TScriptUnit* unit = Unit()) read_.assign(static_cast<std::size_t>(unit->Count), false);
@@ -226,17 +253,33 @@ void TReader::OpenBookmarks() {
   try {
     kept_ = store_->Load();
     if (!kept_) {
+      noBookmark_ = true;
       keptProblem_ =
           "there is no bookmark of this story yet (" + platform::Utf8FromPath(store_->File()) + ")";
     } else if (kept_->StorySize != storySize_ || kept_->StoryChecksum != storySum_) {
-      kept_.reset();
-      keptProblem_ = "dat/story.txt has changed since the bookmark was made";
+      if (ReadingOptions.Resume && !kept_->LineSums.empty() && Unit() != nullptr) {
+        keptEdited_ = true;
+      } else {
+        kept_.reset();
+        keptProblem_ = "dat/story.txt has changed since the bookmark was made";
+      }
     }
   } catch (const EBookmarkError& problem) {
     keptProblem_ = "the bookmark " + platform::Utf8FromPath(store_->File()) +
                    " cannot be used: " + problem.what();
   }
   if (!kept_) return;
+  if (keptEdited_) {
+    // The lines read, each found again where it stands now.
+    const TLineFinder finder(LineSums(*Unit()));
+    for (const int32_t line : kept_->ReadLines) {
+      const int32_t now = finder.Find(kept_->LineSums, line);
+      if (now >= 0 && static_cast<std::size_t>(now) < read_.size()) {
+        read_[static_cast<std::size_t>(now)] = true;
+      }
+    }
+    return;
+  }
   for (const int32_t line : kept_->ReadLines) {
     if (static_cast<std::size_t>(line) < read_.size()) read_[static_cast<std::size_t>(line)] = true;
   }
@@ -266,6 +309,7 @@ void TReader::Page(const TStringDynArray& page) {
   started_ = true;
   pace_.LineShown(line, Characters(page[0]), true, readBefore);
   ShowMode();
+  ClipLineShown();
 }
 
 void TReader::Midi(const TStringDynArray& tokens) {
@@ -323,6 +367,7 @@ void TReader::ShowHistoryEntry() {
   const std::string& text = Unit()->Lines[entry.Line];
   showPage_(TStringDynArray{text});
   pace_.LineShown(entry.Line, Characters(text), false, true);
+  ClipLineShown();
 }
 
 // The scene comes back as the pictures of its stack, each drawn at the top-left, the top one as
@@ -523,6 +568,7 @@ int32_t TReader::LineOnDisplay() const {
 // ---- input
 
 bool TReader::TakeClick() {
+  DismissNote();
   if (pace_.Skipping()) {
     pace_.StopSkip();
     ShowMode();
@@ -533,6 +579,7 @@ bool TReader::TakeClick() {
 
 bool TReader::KeyDown(uint16_t key) {
   using namespace platform;
+  DismissNote();
   const bool fresh = !Application.KeyRepeating();
   switch (key) {
     case VK_UP:
@@ -546,9 +593,21 @@ bool TReader::KeyDown(uint16_t key) {
       break;
     case VK_CONTROL:
       if (fresh) {
+        ctrlFrom_ = history_.Empty() ? std::nullopt : std::optional(history_.Cursor());
         NeedTick();
         pace_.HoldSkip(true);
       }
+      break;
+    case 'C':
+      if (!Application.KeyHeld(VK_CONTROL)) return false;
+      if (fresh) CopyLine();
+      break;
+    case 'S':
+      if (Application.KeyHeld(VK_CONTROL) || Application.KeyWithAlt()) return false;
+      if (fresh) Screenshot();
+      break;
+    case VK_SNAPSHOT:
+      if (fresh) Screenshot();
       break;
     case VK_TAB:
       if (fresh) {
@@ -605,6 +664,52 @@ void TReader::SetFullScreen(bool on) {
   if (fullScreen_.Set(on, platform::timeGetTime())) NeedTick();
 }
 
+// ---- the line and the frame, for the reader's own use
+
+// Ctrl+C copies the line that was on screen when Ctrl went down: holding Ctrl skips, and a
+// frame or two pass before C comes, so lines skipped since are stepped back over (they stay in
+// the history, and Down comes forward again).
+void TReader::CopyLine() {
+  pace_.StopSkip();
+  if (ctrlFrom_) {
+    while (!history_.Empty() && history_.Cursor() > *ctrlFrom_) Back();
+  }
+  ctrlFrom_.reset();
+  ShowMode();
+  if (CurrentText.empty()) return;
+  if (platform::Application.Backend().SetClipboardText(platform::Cp932ToUtf8(CurrentText))) {
+    ShowReaderNote("the line is on the clipboard");
+  } else {
+    ShowReaderNote("the line cannot be put on the clipboard");
+  }
+}
+
+// With --clipboard, each line that comes on screen, as a reader's clipboard tool (a dictionary,
+// a translator) expects; not those a skip passes.
+void TReader::ClipLineShown() {
+  if (!ReadingOptions.Clipboard || pace_.Skipping() || CurrentText.empty()) return;
+  platform::Application.Backend().SetClipboardText(platform::Cp932ToUtf8(CurrentText));
+}
+
+// The frame as the last pass drew it (the story's own 320 x 280, whatever the window's scale),
+// as a PNG in the user's pictures folder, named by the time.
+void TReader::Screenshot() {
+  if (FrameBitmap == nullptr || FrameBitmap->Width() == 0) return;
+  const std::time_t now = std::time(nullptr);
+  char stamp[32] = "";
+  if (const std::tm* local = std::localtime(&now)) {
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", local);
+  }
+  try {
+    const auto file = platform::FreeFileName(platform::UserPicturesFolder(),
+                                             std::string("morvi-") + stamp, ".png");
+    platform::SavePngFile(*FrameBitmap, platform::Utf8FromPath(file));
+    ShowReaderNote("screenshot saved as " + platform::Utf8FromPath(file));
+  } catch (const std::exception& error) {
+    ShowReaderNote(std::string("no screenshot: ") + error.what());
+  }
+}
+
 // ---- the frame
 
 void ReadingTick() {
@@ -622,6 +727,7 @@ void TReader::NeedTick() {
 void TReader::Tick() {
   const uint64_t now = platform::timeGetTime();
   fullScreen_.Tick(now);
+  if (!note_.empty() && now >= noteUntil_) DismissNote();
   if (!pace_.Due(now)) return;
   try {
     if (!Forward()) RunningStory().Script->Step();
@@ -635,9 +741,10 @@ void TReader::Tick() {
 
 void TReader::ShowMode() {
   const TPaceMode mode = pace_.Mode();
-  if (mode == modeShown_ && problemShown_ == problem_) return;
+  if (mode == modeShown_ && problemShown_ == problem_ && noteShown_ == note_) return;
   modeShown_ = mode;
   problemShown_ = problem_;
+  noteShown_ = note_;
   std::string caption = caption_;
   switch (mode) {
     case TPaceMode::None:
@@ -653,7 +760,21 @@ void TReader::ShowMode() {
       break;
   }
   if (!problem_.empty()) caption += kTitleDash + problem_;
+  if (!note_.empty()) caption += kTitleDash + note_;
   form_.SetCaption(caption);
+}
+
+void TReader::ShowNote(const std::string& note, uint64_t noteMs) {
+  note_ = note;
+  noteUntil_ = platform::timeGetTime() + noteMs;
+  if (!note_.empty()) NeedTick();
+  ShowMode();
+}
+
+void TReader::DismissNote() {
+  if (note_.empty()) return;
+  note_.clear();
+  ShowMode();
 }
 
 void TReader::ShowProblem(const std::string& problem) {
@@ -693,6 +814,7 @@ bool TReader::Resume() {
   // Here, not earlier: the frame's own procedure is registered by now, ahead of the reader's.
   if (ReadingOptions.FullScreen) SetFullScreen(true);
   if (Unit() == nullptr) return false;  // no story: the first step reports it
+  if (ReadingOptions.Resume && !ReadingOptions.Continue) return ResumeFromTheDesktop();
   if (!ReadingOptions.Continue) {
     if (kept_ && kept_->Place) {
       const THistoryTables& history = kept_->Place->History;
@@ -706,6 +828,12 @@ bool TReader::Resume() {
     }
     return false;
   }
+  return ResumeKept(false);
+}
+
+// The place of the bookmark, as --continue comes back to it. When it cannot be used, one line
+// says why: on stderr, or as a note to the reader when AsNote.
+bool TReader::ResumeKept(bool asNote) {
   if (!store_) return false;  // said at the start
   std::string why;
   std::optional<TBookmarkPlace> place = UsablePlace(why);
@@ -736,7 +864,11 @@ bool TReader::Resume() {
     }
   }
   if (!place) {
-    Say("cannot continue: " + why + "; starting at the beginning");
+    if (asNote) {
+      ShowReaderNote("cannot continue: " + why + "; starting at the beginning");
+    } else {
+      Say("cannot continue: " + why + "; starting at the beginning");
+    }
     history_ = TReadingHistory(kFrameWidth, kFrameHeight);
     cache_.clear();
     RunningStory().Script->SetPlace(TZelkScript::TPlace{});
@@ -748,9 +880,55 @@ bool TReader::Resume() {
   return true;
 }
 
+// Where a reader who starts from the desktop's menu left off: the place as --continue finds it,
+// or, in a story edited since, its line found again by its text (script/LineAgain.h), where
+// the author's room begins reading; the beginning when it cannot be found. A note says which.
+bool TReader::ResumeFromTheDesktop() {
+  if (!store_ || noBookmark_) return false;  // the first reading of the story
+  const TScriptUnit* unit = Unit();
+  const auto lineNumber = [&](int32_t index) {
+    return std::to_string(unit->SourceLines[static_cast<std::size_t>(index)]);
+  };
+  const std::string skipHint = "; Ctrl or Tab skips through the lines read before";
+  if (kept_ && !kept_->Place) {
+    ShowReaderNote("this story was read to its end; starting at the beginning" + skipHint);
+    return false;
+  }
+  if (keptEdited_) {
+    const THistoryTables& history = kept_->Place->History;
+    const int32_t was = history.Entries[history.Cursor].Line;
+    foundAgain_ = TLineFinder(LineSums(*unit)).Find(kept_->LineSums, was);
+    if (foundAgain_ >= 0) {
+      ShowReaderNote("dat/story.txt has changed since you left off; continuing at your line, now " +
+                     std::string("line ") + lineNumber(foundAgain_));
+    } else {
+      ShowReaderNote(
+          "dat/story.txt has changed and the line you left off at is not in it any more; starting "
+          "at the beginning" +
+          skipHint);
+    }
+    return false;
+  }
+  if (!kept_) {
+    ShowReaderNote("cannot continue: " + keptProblem_ + "; starting at the beginning");
+    return false;
+  }
+  const bool resumed = ResumeKept(true);
+  if (resumed) {
+    const int32_t line = history_.Current().Line;
+    ShowReaderNote("continuing where you left off, at line " + lineNumber(line) +
+                   " of dat/story.txt");
+  }
+  return resumed;
+}
+
 void TReader::End() {
   fullScreen_.ShowPointer();
   KeepBookmark();
+  if (const int scale = form_.NativeWindow().ResizedScale();
+      scale > 0 && ReadingOptions.Bookmarks) {
+    SaveWindowScale(scale);
+  }
 }
 
 // Touches nothing on screen: it also runs when the display is lost.
@@ -763,6 +941,8 @@ void TReader::KeepBookmark() {
   for (std::size_t line = 0; line < read_.size(); ++line) {
     if (read_[line]) bookmark.ReadLines.push_back(static_cast<int32_t>(line));
   }
+  // So that a reading from the desktop finds its place again after the story is edited.
+  if (const TScriptUnit* unit = Unit()) bookmark.LineSums = LineSums(*unit);
   if (!ended_) {
     const TZelkScript::TPlace place = RunningStory().Script->Place();
     bookmark.Place =
@@ -783,8 +963,14 @@ void PrepareReading(const TReadingOptions& options, int requested) {
   if (!platform::Application.StartedUp()) return;
   const int width = platform::Screen.WorkAreaWidth();
   const int height = platform::Screen.WorkAreaHeight();
+  std::optional<int> kept;
+  if (options.KeptScale) {
+    kept = LoadWindowScale();
+    requested = kept.value_or(kAutoScale);
+  }
   const int scale = FitWindowScale(requested, MaxScale, kFrameWidth, kFrameHeight, width, height);
-  if (requested != kAutoScale && scale != requested) {
+  // A scale kept on a larger screen is lowered without a word.
+  if (!kept && requested != kAutoScale && scale != requested) {
     Say("--scale " + std::to_string(requested) + " makes a window of " +
         std::to_string(kFrameWidth * requested) + " x " + std::to_string(kFrameHeight * requested) +
         ", larger than the screen's " + std::to_string(width) + " x " + std::to_string(height) +
@@ -839,6 +1025,21 @@ void ReadingFilesChanged(const std::vector<std::string>& names) {
 
 void ReadingShowsProblem(const std::string& problem) {
   if (Reader) Reader->ShowProblem(problem);
+}
+
+int32_t ReadingPlaceFoundAgain() {
+  return Reader ? Reader->TakePlaceFoundAgain() : -1;
+}
+
+// For now a note is a line on stderr and a few seconds in the window's title, after the mode
+// (until a click or key takes it away); a note drawn inside the window is to take the title's
+// place, with this same declaration (ReaderNote.h).
+void ShowReaderNote(const std::string& utf8Text) {
+  // Long enough to read a line of twenty words.
+  constexpr uint64_t kNoteMs = 6000;
+  std::fprintf(stderr, "morvi: %s\n", platform::Printable(utf8Text).c_str());
+  std::fflush(stderr);
+  if (Reader) Reader->ShowNote(platform::Utf8ToCp932(utf8Text), kNoteMs);
 }
 
 bool ReadingLacksPicture(const std::vector<std::string>& names) {
