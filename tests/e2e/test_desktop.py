@@ -51,8 +51,9 @@ def test_resume_after_an_edit(x, morvi, root):
     with open(story, "rb") as f:
         text = f.read()
 
-    # Unchanged, a bare start in the story folder goes on at line 4 with a note in the title.
-    with Reader(x, morvi, folder.path, "--resume") as player:
+    # Unchanged: reading goes on at line 4 with a note in the title.
+    # (--scale 1: the screenshots are read at scale 1; the menu entry's scale has its own test.)
+    with Reader(x, morvi, folder.path, "--resume", "--scale", "1") as player:
         player.show()
         player.expect(4)
         title = wait_title_with(player, "continuing where you left off, at line 6")
@@ -69,7 +70,7 @@ def test_resume_after_an_edit(x, morvi, root):
     # Lines put in above: found again by its text, with the picture in effect there.
     with open(story, "wb") as f:
         f.write("新しい行\r\nもう一行\r\n".encode("cp932") + text)
-    with Reader(x, morvi, folder.path, "--resume") as player:
+    with Reader(x, morvi, folder.path, "--resume", "--scale", "1") as player:
         player.show()
         player.expect(5)
         wait_title_with(player, "dat/story.txt has changed since you left off; continuing at "
@@ -80,11 +81,9 @@ def test_resume_after_an_edit(x, morvi, root):
         check(player.exit_status(timeout=5) == 0, "the player did not end cleanly")
 
     # The line rewritten: the beginning, saying so, and Tab skips up to where the reader was.
-    with open(story, "rb") as f:
-        edited = f.read()
     with open(story, "wb") as f:
-        f.write(edited.replace(kit.line(5).encode("cp932"), "書き直した行".encode("cp932")))
-    with Reader(x, morvi, folder.path, "--resume") as player:
+        f.write(text.replace(kit.line(5).encode("cp932"), "書き直した行".encode("cp932")))
+    with Reader(x, morvi, folder.path, "--resume", "--scale", "1") as player:
         player.show()
         player.expect(1)
         wait_title_with(player, "is not in it any more; starting at the beginning")
@@ -192,6 +191,7 @@ def test_a_resized_window_and_its_kept_scale(x, morvi, root):
         player.expect(1)
         # As the window manager's resize (or maximize) does it: the picture is enlarged by 2, the
         # largest whole number that fits 700 x 620, centred on black.
+        x.xdotool("windowmove", "--sync", player.window, 0, 0)  # all of it on the screen
         x.xdotool("windowsize", "--sync", player.window, 700, 620)
 
         def fitted(shot):
