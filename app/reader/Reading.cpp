@@ -899,8 +899,8 @@ bool TReader::ResumeFromTheDesktop() {
     const int32_t was = history.Entries[history.Cursor].Line;
     foundAgain_ = TLineFinder(LineSums(*unit)).Find(kept_->LineSums, was);
     if (foundAgain_ >= 0) {
-      ShowReaderNote("dat/story.txt has changed since you left off; continuing at your line, now " +
-                     std::string("line ") + lineNumber(foundAgain_));
+      ShowReaderNote("dat/story.txt has changed since you left off; continuing at your line, " +
+                     std::string("now line ") + lineNumber(foundAgain_));
     } else {
       ShowReaderNote(
           "dat/story.txt has changed and the line you left off at is not in it any more; starting "

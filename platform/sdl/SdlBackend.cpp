@@ -63,10 +63,15 @@ class TSdlWindow : public TNativeWindow {
     friend bool operator==(const TLayout&, const TLayout&) = default;
   };
   void Show(const TBitmap& image, int left, int top, int width, int height, bool whole);
-  // Full screen, or a window the user made another size than the form's (resized, maximized):
-  // the picture is then fitted by whole numbers and centred, black around it.
+  // Full screen, a maximized window, or one the user made large (or small) enough for another
+  // whole number than the form's scale: the picture is then fitted by whole numbers and
+  // centred, black around it. A window made only a little larger keeps the picture where it
+  // always was, at the top-left.
   bool Fitted(int width, int height) const {
-    return fullScreen_ || width != clientWidth_ * scale_ || height != clientHeight_ * scale_;
+    if (fullScreen_) return true;
+    if (width == clientWidth_ * scale_ && height == clientHeight_ * scale_) return false;
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0 ||
+           FitOnScreen(width, height, clientWidth_, clientHeight_).Scale != scale_;
   }
 
   TSdlBackend& backend_;
