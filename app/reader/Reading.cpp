@@ -211,6 +211,8 @@ class TReader {
   int32_t foundAgain_ = -1;  // where its place was found again; -1: nowhere, or not looked
   // The history's entry on display when Ctrl went down, for Ctrl+C; none without history.
   std::optional<std::size_t> ctrlFrom_;
+  bool ctrlHeld_ = false;
+  std::vector<int32_t> readByCtrl_;  // lines first read while Ctrl was held
 };
 
 std::unique_ptr<TReader> Reader;
@@ -302,6 +304,7 @@ void TReader::Page(const TStringDynArray& page) {
   if (line < 0 || line >= unit->Count) return;
   const bool readBefore = read_[static_cast<std::size_t>(line)];
   read_[static_cast<std::size_t>(line)] = true;
+  if (ctrlHeld_ && !readBefore) readByCtrl_.push_back(line);
   history_.LineShown(line);
   sceneShown_ = history_.SceneNow();
   liveIsScene_ = true;
@@ -594,6 +597,8 @@ bool TReader::KeyDown(uint16_t key) {
     case VK_CONTROL:
       if (fresh) {
         ctrlFrom_ = history_.Empty() ? std::nullopt : std::optional(history_.Cursor());
+        ctrlHeld_ = true;
+        readByCtrl_.clear();
         NeedTick();
         pace_.HoldSkip(true);
       }
@@ -641,6 +646,7 @@ bool TReader::KeyDown(uint16_t key) {
 
 void TReader::KeyUp(uint16_t key) {
   if (key != platform::VK_CONTROL) return;
+  ctrlHeld_ = false;
   pace_.HoldSkip(false);
   ShowMode();
 }
@@ -668,13 +674,18 @@ void TReader::SetFullScreen(bool on) {
 
 // Ctrl+C copies the line that was on screen when Ctrl went down: holding Ctrl skips, and a
 // frame or two pass before C comes, so lines skipped since are stepped back over (they stay in
-// the history, and Down comes forward again).
+// the history, and Down comes forward again), and a line never read that the skip stepped onto
+// (at the newest line, Ctrl reads on one) counts as unread again: the reader has not read it.
 void TReader::CopyLine() {
   pace_.StopSkip();
   if (ctrlFrom_) {
     while (!history_.Empty() && history_.Cursor() > *ctrlFrom_) Back();
   }
   ctrlFrom_.reset();
+  for (const int32_t line : std::exchange(readByCtrl_, {})) {
+    if (static_cast<std::size_t>(line) < read_.size())
+      read_[static_cast<std::size_t>(line)] = false;
+  }
   ShowMode();
   if (CurrentText.empty()) return;
   if (platform::Application.Backend().SetClipboardText(platform::Cp932ToUtf8(CurrentText))) {

@@ -942,6 +942,20 @@ TEST_F(BookmarkRunTest, ReadingOnFromAFoundPlaceKeepsTheFurthestLine) {
   EXPECT_EQ(run.err, "");
 }
 
+// At the newest line, Ctrl reads on one line before C comes; Ctrl+C comes back, and that line,
+// which the reader has not read, is not kept as read.
+TEST_F(BookmarkRunTest, CtrlCAtTheNewestLineLeavesTheLineCtrlSteppedOntoUnread) {
+  const TRun run = Play(Joined({Click(1000),
+                                {{2000, platform::WM_KEYDOWN, platform::VK_CONTROL},
+                                 {2130, platform::WM_KEYDOWN, 'C'},
+                                 {2140, platform::WM_KEYUP, 'C'},
+                                 {2200, platform::WM_KEYUP, platform::VK_CONTROL}}}),
+                        3000);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"one", "two", "three", "two"}));
+  EXPECT_EQ(backend->clipboard, (std::vector<std::string>{"two"}));
+  EXPECT_EQ(ReadBookmark(Kept()).ReadLines, (std::vector<int32_t>{2, 4})) << Kept();
+}
+
 // ---- the window's scale, kept per user
 
 // A window the reader resized (or maximized) keeps its scale at the close; the menu entry's

@@ -117,6 +117,16 @@ def wait_selection(x, which, text, timeout=3.0):
         time.sleep(0.05)
 
 
+def drain(player, seconds=0.5):
+    """The lines shown until none has come for Seconds."""
+    shown = []
+    while True:
+        try:
+            shown.append(player.program.lines.get(timeout=seconds))
+        except Exception:  # queue.Empty
+            return shown
+
+
 def test_copy_and_the_clipboard_option(x, morvi, root):
     first = "夜の海を見ていた"
     lines = ["#image bright.bmp", first, kit.line(2), kit.line(3), "#end", ""]
@@ -131,7 +141,9 @@ def test_copy_and_the_clipboard_option(x, morvi, root):
         wait_selection(x, "clipboard", first)
         wait_selection(x, "primary", first)
         wait_title_with(player, "the line is on the clipboard")
-        player.quiet()  # copying read nothing on
+        # Ctrl may have read on a line before C came; the line copied is on screen again.
+        shown = drain(player)
+        check(not shown or shown[-1] == first, f"after Ctrl+C the screen shows {shown}")
         x.close_window(player.window)
         check(player.exit_status(timeout=5) == 0, "the player did not end cleanly")
 
