@@ -96,11 +96,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       line.Scale = static_cast<int>(*scale);
       scaleGiven = true;
-    } else if (name == "--fullscreen" || name == "--continue" || name == "--skip-unread") {
+      line.ScaleGiven = true;
+    } else if (name == "--fullscreen" || name == "--continue" || name == "--skip-unread" ||
+               name == "--resume" || name == "--clipboard") {
       noValue();
-      (name == "--fullscreen" ? line.FullScreen
-       : name == "--continue" ? line.Continue
-                              : line.SkipUnread) = true;
+      (name == "--fullscreen"  ? line.FullScreen
+       : name == "--continue"  ? line.Continue
+       : name == "--resume"    ? line.Resume
+       : name == "--clipboard" ? line.Clipboard
+                               : line.SkipUnread) = true;
       readingGiven = true;
     } else if (name == "--auto-delay") {
       // "MS" or "MS,MS": the pause, and what each character adds to it.
@@ -154,8 +158,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (line.Trace && !plays) throw EUsageError("'--trace' applies only when the story is played");
   if (readingGiven && !plays) {
     throw EUsageError(
-        "'--fullscreen', '--continue', '--skip-unread' and '--auto-delay' apply only when the "
-        "story is played");
+        "'--fullscreen', '--continue', '--resume', '--skip-unread', '--clipboard' and "
+        "'--auto-delay' apply only when the story is played");
   }
   if (stepsGiven && line.Mode != TRunMode::Walk) {
     throw EUsageError("'--steps' applies only to '--walk'");
@@ -166,6 +170,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (line.From && line.Continue) {
     throw EUsageError("'--from' and '--continue' cannot be combined: both say where to start");
+  }
+  if (line.Resume && (line.From || line.Continue)) {
+    throw EUsageError(std::string("'--resume' and '") + (line.From ? "--from" : "--continue") +
+                      "' cannot be combined: both say where to start");
   }
   return line;
 }
@@ -180,7 +188,13 @@ std::string UsageText() {
          "               screen is lowered to the largest that fits\n"
          "  --fullscreen start in full screen (F11 or Alt+Enter switch, Escape leaves)\n"
          "  --continue   resume where the story was left when its window was closed\n"
+         "  --resume     resume as from the desktop's menu: where the story was left, found\n"
+         "               again in a story edited since, with a note in the window; at the\n"
+         "               beginning, saying so, when it cannot be (the default when no\n"
+         "               FOLDER is named, without --from, --continue, --watch or --trace)\n"
          "  --skip-unread  let skipping (Ctrl, Tab) go through lines never read, too\n"
+         "  --clipboard  put every line on the clipboard as it comes on screen (both X\n"
+         "               selections), for dictionary and translation tools\n"
          "  --auto-delay MS[,MS]  auto-reading waits MS milliseconds after a line, and the\n"
          "               second MS more for each character of it (default 1500,80)\n"
          "  --trace      print each line of text to stdout (UTF-8) as it is shown,\n"
@@ -214,6 +228,9 @@ std::string UsageText() {
          "  M, + (or =), -                        music mute on or off, louder, softer (kept in\n"
          "                                        $XDG_STATE_HOME/morvi/settings)\n"
          "  F1, ?                                 the keys, in the window\n"
+         "  Ctrl+C                                copy the line on screen (UTF-8)\n"
+         "  S, Print Screen                       save the picture on screen as a PNG in\n"
+         "                                        the pictures folder (~/Pictures)\n"
          "\n"
          "When the window is closed before the story's end, its place is kept in\n"
          "$XDG_STATE_HOME/morvi (by default ~/.local/state/morvi), one file per story folder,\n"
@@ -229,6 +246,13 @@ TReadingOptions ReadingOptionsOf(const TCommandLine& options) {
   reading.AutoDelay = TAutoDelay{options.AutoDelayMs, options.AutoPerCharacterMs};
   reading.Bookmarks = true;
   reading.Continue = options.Continue;
+  reading.Clipboard = options.Clipboard;
+  // The menu entry's --resume (not a bare start, whose window stays as it always was).
+  reading.KeptScale = options.Resume && !options.ScaleGiven;
+  // Started with no story named (from the desktop's menu, as a bare 'morvi'), a reader goes on
+  // where they left off; the author's options say where to start themselves.
+  reading.Resume = options.Resume || (options.Folder.empty() && !options.From &&
+                                      !options.Continue && !options.Watch && !options.Trace);
   return reading;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The program's command line: what to do, where, and how.
 //
-//   morvi [--scale N|auto] [--fullscreen] [--continue] [--skip-unread] [--auto-delay MS[,MS]]
+//   morvi [--scale N|auto] [--fullscreen] [--continue|--resume] [--skip-unread]
+//         [--clipboard] [--auto-delay MS[,MS]]
 //         [--trace] [--from LINE|@LABEL] [--watch] [FOLDER]
 //                                             play the story in FOLDER (default: here)
 //   morvi --check [--from ...] [FOLDER]       report problems of the story, play nothing
@@ -25,9 +26,12 @@ struct TCommandLine {
   TRunMode Mode = TRunMode::Play;
   std::string Folder;       // empty: the current folder
   int Scale = 1;            // each story pixel becomes Scale x Scale pixels on screen; kAutoScale
+  bool ScaleGiven = false;  // --scale was given
   bool Trace = false;       // print each line of text as it is shown
   bool FullScreen = false;  // start in full screen
   bool Continue = false;    // resume at the bookmark
+  bool Resume = false;      // --resume: as from the desktop (Reading.h, TReadingOptions)
+  bool Clipboard = false;   // put every line shown on the clipboard
   bool SkipUnread = false;  // skipping goes through lines never read, too
   int32_t AutoDelayMs = 1500;       // auto-reading: the pause after a line...
   int32_t AutoPerCharacterMs = 80;  // ... and what each of its characters adds

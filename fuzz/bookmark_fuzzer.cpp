@@ -18,7 +18,8 @@ namespace {
 
 bool Same(const TBookmark& a, const TBookmark& b) {
   if (a.Folder != b.Folder || a.StorySize != b.StorySize || a.StoryChecksum != b.StoryChecksum ||
-      a.ReadLines != b.ReadLines || a.Place.has_value() != b.Place.has_value()) {
+      a.ReadLines != b.ReadLines || a.LineSums != b.LineSums ||
+      a.Place.has_value() != b.Place.has_value()) {
     return false;
   }
   if (!a.Place) return true;

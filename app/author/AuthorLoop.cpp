@@ -274,7 +274,18 @@ void PrepareAuthorLoop(const TAuthorOptions& options) {
 }
 
 bool StartAtPlace() {
-  if (!From || FromUsed) return false;
+  if (!From || FromUsed) {
+    // A bookmark found again in a story edited since it was made: reading begins at its line as
+    // at a --from there, without a word (the reader's note says it).
+    const int32_t found = ReadingPlaceFoundAgain();
+    const TScriptUnit* unit = RunningStory().Script->CurrentUnit();
+    if (found < 0 || unit == nullptr || found >= unit->Count) return false;
+    const TPlaceState state = StateAt(*unit, found);
+    ReadingBeginsAt(PictureNames(*unit, state), MusicName(*unit, state), true);
+    RunningStory().Script->SetPlace(TZelkScript::TPlace{found, 0, false});
+    RunningStory().Script->Step();
+    return true;
+  }
   FromUsed = true;
   const TScriptUnit* unit = RunningStory().Script->CurrentUnit();
   if (unit == nullptr) return false;  // the first step says why there is no story

@@ -40,7 +40,8 @@ void PrepareAuthorLoop(const TAuthorOptions& options);
 // Start-up, instead of the first step: with --from, reading begins at its line with the pictures
 // and music in effect there, and the result is true (once: a story dropped later starts at its
 // beginning). A line no reading from the start reaches gets those of the last #image and #midi
-// above it, which one stderr line says.
+// above it, which one stderr line says. Without --from: where the reader's room found a
+// bookmark's line again in a story edited since (ReadingPlaceFoundAgain), in the same way.
 bool StartAtPlace();
 
 // Start-up: with --watch, an error of the first step (a picture not drawn yet) does not end the

@@ -6,7 +6,8 @@
 namespace {
 
 constexpr std::string_view kMagic = "morvi bookmark ";
-constexpr int kFormat = 1;
+// Format 1 has no "lines" record; format 2 has it.
+constexpr int kFormat = 2;
 
 // Bounds of what a bookmark may claim, far above what a story of 9,999 lines needs; they keep a
 // forged file from asking for memory without end.
@@ -293,10 +294,16 @@ uint64_t Checksum(std::string_view bytes, uint64_t start) {
 }
 
 std::string WriteBookmark(const TBookmark& bookmark, std::size_t maxBytes) {
-  std::string text = std::string(kMagic) + std::to_string(kFormat) + "\n";
+  std::string text =
+      std::string(kMagic) + std::to_string(bookmark.LineSums.empty() ? 1 : kFormat) + "\n";
   text += "folder " + Escaped(bookmark.Folder) + "\n";
   text += "story " + std::to_string(bookmark.StorySize) + " " + Hex(bookmark.StoryChecksum) + "\n";
   text += "read" + ReadRanges(bookmark.ReadLines) + "\n";
+  if (!bookmark.LineSums.empty()) {
+    text += "lines";
+    for (const uint64_t sum : bookmark.LineSums) text += " " + Hex(sum);
+    text += "\n";
+  }
   if (bookmark.Place && !bookmark.Place->History.Entries.empty()) {
     const TBookmarkPlace& place = *bookmark.Place;
     const THistoryTables& history = place.History;
@@ -334,16 +341,16 @@ std::string WriteBookmark(const TBookmark& bookmark, std::size_t maxBytes) {
 
 TBookmark ReadBookmark(std::string_view bytes) {
   if (!bytes.starts_with(kMagic)) throw EBookmarkError("it is not a morvi bookmark");
+  int format = 0;
   {
     const std::string_view first = bytes.substr(0, bytes.find('\n'));
     const std::string_view version = first.substr(kMagic.size());
-    int format = 0;
     const auto [stop, error] =
         std::from_chars(version.data(), version.data() + version.size(), format);
     if (error != std::errc() || stop != version.data() + version.size() || format < 1) {
       throw EBookmarkError("it is not a morvi bookmark");
     }
-    if (format != kFormat) {
+    if (format > kFormat) {
       throw EBookmarkError("it was written by a newer morvi (bookmark format " +
                            std::to_string(format) + ")");
     }
@@ -392,6 +399,19 @@ TBookmark ReadBookmark(std::string_view bytes) {
   }
   TWords read(readLine.substr(readLine.size() == 4 ? 4 : 5), reader.Number());
   bookmark.ReadLines = ParseReadLines(read);
+
+  if (format >= 2) {
+    if (reader.AtEnd()) throw EBookmarkError("the lines' checksums are missing");
+    TWords lines(reader.Line(), reader.Number());
+    lines.Keyword("lines");
+    while (lines.More()) {
+      if (bookmark.LineSums.size() >= static_cast<std::size_t>(kBookmarkLineSlots)) {
+        lines.Fail("more lines than a story holds");
+      }
+      bookmark.LineSums.push_back(lines.HexNumber());
+    }
+    if (bookmark.LineSums.empty()) lines.Fail("no checksum of a line");
+  }
 
   if (!reader.AtEnd()) {
     TWords place(reader.Line(), reader.Number());

@@ -7,6 +7,7 @@
 //   folder /home/reader/stories/shore         the story folder's real path
 //   story 48213 9c1d0f5e2a7b3c44              size and checksum of dat/story.txt
 //   read 0-41 57 60-75                        lines read, by index in the story's line store
+//   lines 8c2e0f51a4b3d977 ...                checksums of the story's lines (format 2 only)
 //   place 43 1 1                              next line to fetch, lines on the page, page full
 //   music 1 theme.mid                         pieces (1, 2, ...; 0 is silence)
 //   picture 0 320 240 bg.bmp                  pictures with their sizes (0, 1, ...)
@@ -15,9 +16,12 @@
 //   run 1 1 3 5 7                             scene, music, then the lines shown with them
 //   end 5e0c2a9b11f07d3d                      checksum of everything above
 //
-// Everything from "place" on is there only while the story has not ended. Names and the folder
-// are bytes with '%', spaces, control bytes and bytes above 0x7E written as %XX. A bookmark is
-// read strictly: anything out of place, out of range, cut short or changed makes it unusable.
+// The "lines" record (script/LineAgain.h) lets the place and the lines read be found again in a
+// story edited since; a bookmark that has it is format 2, one without it stays format 1, which
+// versions before it read too. Everything from "place" on is there only while the story has not
+// ended. Names and the folder are bytes with '%', spaces, control bytes and bytes above 0x7E
+// written as %XX. A bookmark is read strictly: anything out of place, out of range, cut short or
+// changed makes it unusable.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +53,7 @@ struct TBookmark {
   uint64_t StorySize = 0;
   uint64_t StoryChecksum = 0;
   std::vector<int32_t> ReadLines;  // ascending
+  std::vector<uint64_t> LineSums;  // per stored line of the story (LineSum); empty: not kept
   std::optional<TBookmarkPlace> Place;
 };
 

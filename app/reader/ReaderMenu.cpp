@@ -72,6 +72,8 @@ const std::vector<THelpRow>& HelpRows() {
       {"L, Shift+wheel up", "backlog: the lines read"},
       {"H, middle click", "hide the text"},
       {"M   + -", "mute   louder, softer"},
+      {"Ctrl+C", "copy the line"},
+      {"S, Print Screen", "screenshot"},
       {"F11, Alt+Enter", "full screen"},
       {"Esc, right click", "menu"},
       {"F1, ?", "these keys"},

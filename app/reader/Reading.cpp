@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,9 +20,11 @@
 #include "app/reader/ReadingHistory.h"
 #include "app/reader/RunningStory.h"
 #include "app/reader/WindowScale.h"
+#include "app/reader/WindowSettings.h"
 #include "graphics/StoryPicture.h"
 #include "graphics/UnitBmp.h"
 #include "music/ZelkMidi.h"
+#include "platform/canvas/PngFile.h"
 #include "platform/common/Errors.h"
 #include "platform/common/Printable.h"
 #include "platform/components/Application.h"
@@ -31,9 +34,11 @@
 #include "platform/files/InputFile.h"
 #include "platform/files/Paths.h"
 #include "platform/files/TextFile.h"
+#include "platform/files/UserFolders.h"
 #include "platform/files/Utf8Path.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/ShiftJis.h"
+#include "script/LineAgain.h"
 #include "script/StoryFiles.h"
 #include "shell/ZelkTimer.h"
 
@@ -132,6 +137,7 @@ class TReader : public TReaderControls {
   int32_t LineOnDisplay() const;
   bool LacksPicture(const std::vector<std::string>& names) const;
   void ShowProblem(const std::string& problem);
+  int32_t TakePlaceFoundAgain() { return std::exchange(foundAgain_, -1); }
 
   bool TakeClick();
   bool KeyDown(uint16_t key);
@@ -141,6 +147,7 @@ class TReader : public TReaderControls {
   bool MouseDown(platform::TMouseButton button, int x, int y);
   bool KeyPress(char key);
   TOverlayScreen Screen() const { return overlay_.Screen(); }
+  const std::string& Note() const { return overlay_.Note(); }
   void Tick();
 
   // What the overlay asks of the reader (ReaderOverlay.h).
@@ -176,6 +183,11 @@ class TReader : public TReaderControls {
   void ShowMode();
   void OpenBookmarks();
   std::optional<TBookmarkPlace> UsablePlace(std::string& why);
+  bool ResumeKept(bool asNote);
+  bool ResumeFromTheDesktop();
+  void CopyLine();
+  void ClipLineShown();
+  void Screenshot();
 
   TZelkForm& form_;
   TPageProc showPage_;
@@ -211,6 +223,15 @@ class TReader : public TReaderControls {
 
   // The menu, backlog, help, hidden text and notes; it calls back through TReaderControls.
   TReaderOverlay overlay_{*this, ReadingOptions.Bookmarks};
+  bool noBookmark_ = false;  // none was kept for this story
+  // With Resume: the bookmark found is of the story as it was before an edit (it has the lines'
+  // checksums to find its place again by).
+  bool keptEdited_ = false;
+  int32_t foundAgain_ = -1;  // where its place was found again; -1: nowhere, or not looked
+  // The history's entry on display when Ctrl went down, for Ctrl+C; none without history.
+  std::optional<std::size_t> ctrlFrom_;
+  bool ctrlHeld_ = false;
+  std::vector<int32_t> readByCtrl_;  // lines first read while Ctrl was held
 };
 
 std::unique_ptr<TReader> Reader;
@@ -222,6 +243,9 @@ TReader::TReader(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandPro
       loadImage_(image),
       caption_(form.Caption()),
       fullScreen_(form) {
+  // The window may be made larger, or maximized: the picture is fitted to it by whole numbers.
+  // The form keeps its own border style; only the window on screen lets itself be resized.
+  form_.NativeWindow().SetStyle(true, true);
   pace_.SetAutoDelay(ReadingOptions.AutoDelay);
   pace_.SetSkipUnread(ReadingOptions.SkipUnread);
   if (const TScriptUnit* unit = Unit()) read_.assign(static_cast<std::size_t>(unit->Count), false);
@@ -250,17 +274,33 @@ void TReader::OpenBookmarks() {
   try {
     kept_ = store_->Load();
     if (!kept_) {
+      noBookmark_ = true;
       keptProblem_ =
           "there is no bookmark of this story yet (" + platform::Utf8FromPath(store_->File()) + ")";
     } else if (kept_->StorySize != storySize_ || kept_->StoryChecksum != storySum_) {
-      kept_.reset();
-      keptProblem_ = "dat/story.txt has changed since the bookmark was made";
+      if (ReadingOptions.Resume && !kept_->LineSums.empty() && Unit() != nullptr) {
+        keptEdited_ = true;
+      } else {
+        kept_.reset();
+        keptProblem_ = "dat/story.txt has changed since the bookmark was made";
+      }
     }
   } catch (const EBookmarkError& problem) {
     keptProblem_ = "the bookmark " + platform::Utf8FromPath(store_->File()) +
                    " cannot be used: " + problem.what();
   }
   if (!kept_) return;
+  if (keptEdited_) {
+    // The lines read, each found again where it stands now.
+    const TLineFinder finder(LineSums(*Unit()));
+    for (const int32_t line : kept_->ReadLines) {
+      const int32_t now = finder.Find(kept_->LineSums, line);
+      if (now >= 0 && static_cast<std::size_t>(now) < read_.size()) {
+        read_[static_cast<std::size_t>(now)] = true;
+      }
+    }
+    return;
+  }
   for (const int32_t line : kept_->ReadLines) {
     if (static_cast<std::size_t>(line) < read_.size()) read_[static_cast<std::size_t>(line)] = true;
   }
@@ -283,6 +323,7 @@ void TReader::Page(const TStringDynArray& page) {
   if (line < 0 || line >= unit->Count) return;
   const bool readBefore = read_[static_cast<std::size_t>(line)];
   read_[static_cast<std::size_t>(line)] = true;
+  if (ctrlHeld_ && !readBefore) readByCtrl_.push_back(line);
   history_.LineShown(line);
   sceneShown_ = history_.SceneNow();
   liveIsScene_ = true;
@@ -290,6 +331,7 @@ void TReader::Page(const TStringDynArray& page) {
   started_ = true;
   pace_.LineShown(line, Characters(page[0]), true, readBefore);
   ShowMode();
+  ClipLineShown();
 }
 
 void TReader::Midi(const TStringDynArray& tokens) {
@@ -347,6 +389,7 @@ void TReader::ShowHistoryEntry() {
   const std::string& text = Unit()->Lines[entry.Line];
   showPage_(TStringDynArray{text});
   pace_.LineShown(entry.Line, Characters(text), false, true);
+  ClipLineShown();
 }
 
 // The scene comes back as the pictures of its stack, each drawn at the top-left, the top one as
@@ -584,9 +627,23 @@ bool TReader::KeyDown(uint16_t key) {
       break;
     case VK_CONTROL:
       if (fresh) {
+        ctrlFrom_ = history_.Empty() ? std::nullopt : std::optional(history_.Cursor());
+        ctrlHeld_ = true;
+        readByCtrl_.clear();
         NeedTick();
         pace_.HoldSkip(true);
       }
+      break;
+    case 'C':
+      if (!Application.KeyHeld(VK_CONTROL)) return false;
+      if (fresh) CopyLine();
+      break;
+    case 'S':
+      if (Application.KeyHeld(VK_CONTROL) || Application.KeyWithAlt()) return false;
+      if (fresh) Screenshot();
+      break;
+    case VK_SNAPSHOT:
+      if (fresh) Screenshot();
       break;
     case VK_TAB:
       if (fresh) {
@@ -620,6 +677,7 @@ bool TReader::KeyDown(uint16_t key) {
 
 void TReader::KeyUp(uint16_t key) {
   if (key != platform::VK_CONTROL) return;
+  ctrlHeld_ = false;
   pace_.HoldSkip(false);
   ShowMode();
 }
@@ -713,6 +771,57 @@ void TReader::SetFullScreen(bool on) {
   if (fullScreen_.Set(on, platform::timeGetTime())) NeedTick();
 }
 
+// ---- the line and the frame, for the reader's own use
+
+// Ctrl+C copies the line that was on screen when Ctrl went down: holding Ctrl skips, and a
+// frame or two pass before C comes, so lines skipped since are stepped back over (they stay in
+// the history, and Down comes forward again), and a line never read that the skip stepped onto
+// (at the newest line, Ctrl reads on one) counts as unread again: the reader has not read it.
+void TReader::CopyLine() {
+  pace_.StopSkip();
+  if (ctrlFrom_) {
+    while (!history_.Empty() && history_.Cursor() > *ctrlFrom_) Back();
+  }
+  ctrlFrom_.reset();
+  for (const int32_t line : std::exchange(readByCtrl_, {})) {
+    if (static_cast<std::size_t>(line) < read_.size())
+      read_[static_cast<std::size_t>(line)] = false;
+  }
+  ShowMode();
+  if (CurrentText.empty()) return;
+  if (platform::Application.Backend().SetClipboardText(platform::Cp932ToUtf8(CurrentText))) {
+    ShowReaderNote("the line is on the clipboard");
+  } else {
+    ShowReaderNote("the line cannot be put on the clipboard");
+  }
+}
+
+// With --clipboard, each line that comes on screen, as a reader's clipboard tool (a dictionary,
+// a translator) expects; not those a skip passes.
+void TReader::ClipLineShown() {
+  if (!ReadingOptions.Clipboard || pace_.Skipping() || CurrentText.empty()) return;
+  platform::Application.Backend().SetClipboardText(platform::Cp932ToUtf8(CurrentText));
+}
+
+// The frame as the last pass drew it (the story's own 320 x 280, whatever the window's scale),
+// as a PNG in the user's pictures folder, named by the time.
+void TReader::Screenshot() {
+  if (FrameBitmap == nullptr || FrameBitmap->Width() == 0) return;
+  const std::time_t now = std::time(nullptr);
+  char stamp[32] = "";
+  if (const std::tm* local = std::localtime(&now)) {
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", local);
+  }
+  try {
+    const auto file = platform::FreeFileName(platform::UserPicturesFolder(),
+                                             std::string("morvi-") + stamp, ".png");
+    platform::SavePngFile(*FrameBitmap, platform::Utf8FromPath(file));
+    ShowReaderNote("screenshot saved as " + platform::Utf8FromPath(file));
+  } catch (const std::exception& error) {
+    ShowReaderNote(std::string("no screenshot: ") + error.what());
+  }
+}
+
 // ---- the frame
 
 void ReadingTick() {
@@ -802,11 +911,9 @@ std::optional<TBookmarkPlace> TReader::UsablePlace(std::string& why) {
 bool TReader::Resume() {
   // Here, not earlier: the frame's own procedure is registered by now, ahead of the reader's.
   if (ReadingOptions.FullScreen) SetFullScreen(true);
-  if (Unit() == nullptr) {
-    overlay_.Start();
-    return false;  // no story: the first step reports it
-  }
   overlay_.Start();
+  if (Unit() == nullptr) return false;  // no story: the first step reports it
+  if (ReadingOptions.Resume && !ReadingOptions.Continue) return ResumeFromTheDesktop();
   if (!ReadingOptions.Continue) {
     if (kept_ && kept_->Place) {
       const THistoryTables& history = kept_->Place->History;
@@ -820,6 +927,12 @@ bool TReader::Resume() {
     }
     return false;
   }
+  return ResumeKept(false);
+}
+
+// The place of the bookmark, as --continue comes back to it. When it cannot be used, one line
+// says why: on stderr, or as a note to the reader when AsNote.
+bool TReader::ResumeKept(bool asNote) {
   if (!store_) return false;  // said at the start
   std::string why;
   std::optional<TBookmarkPlace> place = UsablePlace(why);
@@ -850,7 +963,11 @@ bool TReader::Resume() {
     }
   }
   if (!place) {
-    Say("cannot continue: " + why + "; starting at the beginning");
+    if (asNote) {
+      ShowReaderNote("cannot continue: " + why + "; starting at the beginning");
+    } else {
+      Say("cannot continue: " + why + "; starting at the beginning");
+    }
     history_ = TReadingHistory(kFrameWidth, kFrameHeight);
     cache_.clear();
     RunningStory().Script->SetPlace(TZelkScript::TPlace{});
@@ -862,10 +979,56 @@ bool TReader::Resume() {
   return true;
 }
 
+// Where a reader who starts from the desktop's menu left off: the place as --continue finds it,
+// or, in a story edited since, its line found again by its text (script/LineAgain.h), where
+// the author's room begins reading; the beginning when it cannot be found. A note says which.
+bool TReader::ResumeFromTheDesktop() {
+  if (!store_ || noBookmark_) return false;  // the first reading of the story
+  const TScriptUnit* unit = Unit();
+  const auto lineNumber = [&](int32_t index) {
+    return std::to_string(unit->SourceLines[static_cast<std::size_t>(index)]);
+  };
+  const std::string skipHint = "; Ctrl or Tab skips through the lines read before";
+  if (kept_ && !kept_->Place) {
+    ShowReaderNote("this story was read to its end; starting at the beginning" + skipHint);
+    return false;
+  }
+  if (keptEdited_) {
+    const THistoryTables& history = kept_->Place->History;
+    const int32_t was = history.Entries[history.Cursor].Line;
+    foundAgain_ = TLineFinder(LineSums(*unit)).Find(kept_->LineSums, was);
+    if (foundAgain_ >= 0) {
+      ShowReaderNote("dat/story.txt has changed since you left off; continuing at your line, " +
+                     std::string("now line ") + lineNumber(foundAgain_));
+    } else {
+      ShowReaderNote(
+          "dat/story.txt has changed and the line you left off at is not in it any more; starting "
+          "at the beginning" +
+          skipHint);
+    }
+    return false;
+  }
+  if (!kept_) {
+    ShowReaderNote("cannot continue: " + keptProblem_ + "; starting at the beginning");
+    return false;
+  }
+  const bool resumed = ResumeKept(true);
+  if (resumed) {
+    const int32_t line = history_.Current().Line;
+    ShowReaderNote("continuing where you left off, at line " + lineNumber(line) +
+                   " of dat/story.txt");
+  }
+  return resumed;
+}
+
 void TReader::End() {
   overlay_.Close();
   fullScreen_.ShowPointer();
   KeepBookmark();
+  if (const int scale = form_.NativeWindow().ResizedScale();
+      scale > 0 && ReadingOptions.Bookmarks) {
+    SaveWindowScale(scale);
+  }
 }
 
 // Touches nothing on screen: it also runs when the display is lost.
@@ -878,6 +1041,8 @@ void TReader::KeepBookmark() {
   for (std::size_t line = 0; line < read_.size(); ++line) {
     if (read_[line]) bookmark.ReadLines.push_back(static_cast<int32_t>(line));
   }
+  // So that a reading from the desktop finds its place again after the story is edited.
+  if (const TScriptUnit* unit = Unit()) bookmark.LineSums = LineSums(*unit);
   if (!ended_) {
     const TZelkScript::TPlace place = RunningStory().Script->Place();
     bookmark.Place =
@@ -898,8 +1063,14 @@ void PrepareReading(const TReadingOptions& options, int requested) {
   if (!platform::Application.StartedUp()) return;
   const int width = platform::Screen.WorkAreaWidth();
   const int height = platform::Screen.WorkAreaHeight();
+  std::optional<int> kept;
+  if (options.KeptScale) {
+    kept = LoadWindowScale();
+    requested = kept.value_or(kAutoScale);
+  }
   const int scale = FitWindowScale(requested, MaxScale, kFrameWidth, kFrameHeight, width, height);
-  if (requested != kAutoScale && scale != requested) {
+  // A scale kept on a larger screen is lowered without a word.
+  if (!kept && requested != kAutoScale && scale != requested) {
     Say("--scale " + std::to_string(requested) + " makes a window of " +
         std::to_string(kFrameWidth * requested) + " x " + std::to_string(kFrameHeight * requested) +
         ", larger than the screen's " + std::to_string(width) + " x " + std::to_string(height) +
@@ -959,6 +1130,10 @@ void ReadingShowsProblem(const std::string& problem) {
   if (Reader) Reader->ShowProblem(problem);
 }
 
+int32_t ReadingPlaceFoundAgain() {
+  return Reader ? Reader->TakePlaceFoundAgain() : -1;
+}
+
 bool ReadingLacksPicture(const std::vector<std::string>& names) {
   return Reader && Reader->LacksPicture(names);
 }
@@ -997,4 +1172,8 @@ bool ReadingKeyPress(char key) {
 
 TOverlayScreen ReadingScreen() {
   return Reader ? Reader->Screen() : TOverlayScreen::None;
+}
+
+std::string ReadingNote() {
+  return Reader ? Reader->Note() : std::string();
 }

@@ -29,12 +29,20 @@ struct TReadingOptions {
   // in tests it is off unless a test turns it on.
   bool Bookmarks = false;
   bool Continue = false;  // resume at the bookmark
+  // Resume as a reader starting from the desktop does (--resume, or no story named): at the
+  // bookmark, found again by its line's text in a story edited since, with a note saying so;
+  // at the beginning, saying why, when it cannot be found. No bookmark yet: the beginning.
+  bool Resume = false;
+  bool Clipboard = false;  // put every line shown on the clipboard (--clipboard)
+  // --resume without --scale (the menu entry): the window opens at the scale the reader last
+  // resized it to (WindowSettings.h), else as large as fits the screen.
+  bool KeptScale = false;
 };
 extern TReadingOptions ReadingOptions;
 
 // The program entry, after Application.Initialize: the options above, and the window's scale
 // fitted to the screen (Scale may be kAutoScale; a scale too large is lowered, with one line on
-// stderr).
+// stderr). With KeptScale, the scale kept (or kAutoScale) stands for Scale.
 void PrepareReading(const TReadingOptions& options, int scale);
 
 // Start-up, once the script engine exists: Page, Midi and Image are the story's own handlers,
@@ -49,9 +57,13 @@ void WatchedImage(TStringDynArray Tokens);
 // after one line on stderr saying why when --continue was given (without it, the line may only
 // mention that a bookmark exists).
 bool ResumeReading();
+// Start-up, after ResumeReading returned false: with Resume, the index of the line the bookmark
+// was found at again in a story edited since it was made, where reading is to begin (with the
+// pictures and music in effect there: the author's room knows them); -1 otherwise. Once.
+int32_t ReadingPlaceFoundAgain();
 // Teardown: keeps the place (or, once the story has ended, only the lines read) if reading moved
-// on since the start, and lets go of everything. A bookmark that cannot be written costs one
-// line on stderr.
+// on since the start, and the window's scale when the reader resized the window; lets go of
+// everything. A bookmark or scale that cannot be written costs one line on stderr.
 void EndReading();
 
 // The author's loop (AuthorLoop.h), which begins a reading afresh somewhere in the story: at the
@@ -94,3 +106,5 @@ bool ReadingKeyPress(char key);
 // What the reader's overlay shows: the menu, the backlog... or none (the story).
 enum class TOverlayScreen;
 TOverlayScreen ReadingScreen();
+// The note shown at the top of the window (ReaderNote.h), in UTF-8; empty: none.
+std::string ReadingNote();

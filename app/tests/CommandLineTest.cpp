@@ -144,6 +144,17 @@ TEST(CommandLineTest, TakesTheAuthorsOptions) {
        "'--from' and '--continue' cannot be combined: both say where to start"},
       {{"--version", "--from", "2"},
        "'--from' applies only when the story is played, checked or walked"},
+      {{"--resume", "--from", "2"},
+       "'--resume' and '--from' cannot be combined: both say where to start"},
+      {{"--continue", "--resume"},
+       "'--resume' and '--continue' cannot be combined: both say where to start"},
+      {{"--check", "--resume"},
+       "'--fullscreen', '--continue', '--resume', '--skip-unread', '--clipboard' and "
+       "'--auto-delay' apply only when the story is played"},
+      {{"--walk", "--clipboard"},
+       "'--fullscreen', '--continue', '--resume', '--skip-unread', '--clipboard' and "
+       "'--auto-delay' apply only when the story is played"},
+      {{"--resume=yes"}, "'--resume' takes no value"},
   };
   for (const auto& c : refused) ExpectRefused(c.arguments, c.message);
 }
@@ -182,3 +193,32 @@ TEST(StoryKeysTest, SpaceAndEnterReadOnLikeAClick) {
 }
 
 }  // namespace
+
+// A reader who names no story (the desktop's menu, a bare 'morvi') resumes; the desktop entry
+// asks for it with --resume, since it may hand over a story; a story named on the command line
+// starts at its beginning, and so does every author's option.
+TEST(CommandLineTest, ResumeIsForTheDesktopAndAStartWithNoStoryNamed) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool resume;
+  } cases[] = {
+      {{}, true},
+      {{"--scale", "2"}, true},
+      {{"--resume"}, true},
+      {{"--resume", "story"}, true},
+      {{"story"}, false},
+      {{"--continue"}, false},
+      {{"--from", "3"}, false},
+      {{"--watch"}, false},
+      {{"--trace"}, false},
+  };
+  for (const auto& c : cases) {
+    const TReadingOptions options = ReadingOptionsOf(ParseCommandLine(c.arguments));
+    EXPECT_EQ(options.Resume, c.resume) << testing::PrintToString(c.arguments);
+  }
+  // The window's kept scale is the menu entry's: --resume without --scale.
+  EXPECT_TRUE(ReadingOptionsOf(ParseCommandLine({"--resume", "story"})).KeptScale);
+  EXPECT_FALSE(ReadingOptionsOf(ParseCommandLine({"--resume", "--scale", "1"})).KeptScale);
+  EXPECT_FALSE(ReadingOptionsOf(ParseCommandLine({})).KeptScale);
+  EXPECT_FALSE(ReadingOptionsOf(ParseCommandLine({"story"})).KeptScale);
+}

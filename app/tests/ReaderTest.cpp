@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "platform/components/HeadlessBackend.h"
 #include "platform/components/Input.h"
 #include "platform/midi/MidiLibrary.h"
+#include "platform/text/Cp932.h"
 #include "shell/ZelkTimer.h"
 #include "tests/fixtures/PictureFixtures.h"
 #include "tests/fixtures/SmfWriter.h"
@@ -81,6 +83,15 @@ std::vector<TAt> Joined(std::initializer_list<std::vector<TAt>> parts) {
   std::vector<TAt> all;
   for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
+}
+
+std::string Edited(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+std::string Caption(platform::THeadlessWindow& window) {
+  return platform::Cp932ToUtf8(window.caption);
 }
 
 std::vector<std::string> Lines(const std::string& out) {
@@ -522,6 +533,117 @@ TEST_F(ReaderTest, FullScreenOptionStartsInFullScreen) {
   EXPECT_EQ(CurrentText, "line 1");
 }
 
+// ---- copying the line and screenshots
+
+TEST_F(ReaderTest, CtrlCCopiesTheLineOnScreenAsUtf8) {
+  // "夜の海" in Shift-JIS.
+  Open("one\r\n\x96\xe9\x82\xcc\x8a\x43\r\nthree\r\n#end\r\n");
+  ClickNow();
+  Press('C');
+  EXPECT_TRUE(backend->clipboard.empty()) << "C alone is no copy";
+  Send(platform::WM_KEYDOWN, platform::VK_CONTROL);
+  Send(platform::WM_KEYDOWN, 'C');
+  Send(platform::WM_KEYUP, 'C');
+  Send(platform::WM_KEYUP, platform::VK_CONTROL);
+  EXPECT_EQ(backend->clipboard, (std::vector<std::string>{"夜の海"}));
+  EXPECT_EQ(CurrentText, "\x96\xe9\x82\xcc\x8a\x43") << "copying reads nothing on";
+  EXPECT_EQ(ReadingNote(), "the line is on the clipboard");
+}
+
+// Holding Ctrl skips a line a frame; C comes a few frames after it, and what is copied is the
+// line that was on screen when Ctrl went down, which comes back.
+TEST_F(ReaderTest, CtrlCCopiesTheLineOnScreenWhenCtrlWentDown) {
+  WriteStory(Numbered(1, 8));
+  const TRun run = Play(Joined({Click(1000),
+                                Click(2000),
+                                Click(3000),
+                                Wheel(4000, 3),
+                                {{5000, platform::WM_KEYDOWN, platform::VK_CONTROL},
+                                 {5230, platform::WM_KEYDOWN, 'C'},
+                                 {5240, platform::WM_KEYUP, 'C'},
+                                 {5400, platform::WM_KEYUP, platform::VK_CONTROL}}}),
+                        6000);
+  ASSERT_GE(run.shown.size(), 9u);
+  EXPECT_EQ(run.shown[7], "line 2") << "Ctrl skipped on before C came";
+  EXPECT_EQ(run.shown.back(), "line 1");
+  EXPECT_EQ(backend->clipboard, (std::vector<std::string>{"line 1"}));
+}
+
+TEST_F(ReaderTest, TheClipboardOptionPutsEachLineShownThereButNotThoseASkipPasses) {
+  ReadingOptions.Clipboard = true;
+  WriteStory(Numbered(1, 8));
+  const TRun run =
+      Play(Joined({Click(1000), Click(2000), Wheel(3000, 2), Key(4000, platform::VK_TAB)}), 6000);
+  ASSERT_EQ(run.shown, (std::vector<std::string>{"line 1", "line 2", "line 3", "line 2", "line 1",
+                                                 "line 2", "line 3", "line 4"}));
+  EXPECT_EQ(backend->clipboard,
+            (std::vector<std::string>{"line 1", "line 2", "line 3", "line 2", "line 1", "line 4"}));
+}
+
+TEST_F(ReaderTest, SAndPrintScreenSaveTheFrameInThePicturesFolder) {
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = config != nullptr ? config : "";
+  setenv("HOME", folder.File("home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+  fs::create_directories(folder.File("config"));
+  std::ofstream(folder.File("config/user-dirs.dirs")) << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+
+  Write("big.bmp", Picture(320, 240, kBig));
+  Open("#image big.bmp\r\none\r\ntwo\r\n#end\r\n");
+  RenderFrame();
+  Press('S');
+  Press(platform::VK_SNAPSHOT);
+  const std::string note = ReadingNote();
+  Send(platform::WM_KEYDOWN, platform::VK_CONTROL);
+  Press('S');  // Ctrl+S is no screenshot
+  Send(platform::WM_KEYUP, platform::VK_CONTROL);
+  const fs::path pictures = folder.File("home/Bilder");
+  std::vector<fs::path> shots;
+  for (const auto& entry : fs::directory_iterator(pictures)) shots.push_back(entry.path());
+  std::sort(shots.begin(), shots.end());
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_TRUE(note == "screenshot saved as " + shots[0].string() ||
+              note == "screenshot saved as " + shots[1].string())
+      << note;
+  for (const fs::path& shot : shots) {
+    EXPECT_TRUE(shot.filename().string().starts_with("morvi-")) << shot;
+    EXPECT_EQ(shot.extension(), ".png");
+    TZelkBitmap saved;
+    LoadStoryPicture(saved, shot.string());
+    ASSERT_EQ(saved.Width(), FrameBitmap->Width());
+    ASSERT_EQ(saved.Height(), FrameBitmap->Height());
+    for (int y = 0; y < saved.Height(); ++y) {
+      ASSERT_EQ(std::memcmp(saved.ScanLine(y), FrameBitmap->ScanLine(y),
+                            static_cast<std::size_t>(saved.Width()) * 3),
+                0)
+          << shot << " row " << y;
+    }
+  }
+
+  // A pictures folder that cannot be made costs a note, never the reading.
+  fs::remove_all(pictures);
+  std::ofstream(pictures.string()) << "a file";
+  testing::internal::CaptureStderr();
+  Press('S');
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(err.starts_with("morvi: no screenshot: cannot use the folder ")) << err;
+  ClickNow();
+  EXPECT_EQ(CurrentText, "two");
+
+  if (savedHome.empty()) {
+    unsetenv("HOME");
+  } else {
+    setenv("HOME", savedHome.c_str(), 1);
+  }
+  if (savedConfig.empty()) {
+    unsetenv("XDG_CONFIG_HOME");
+  } else {
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  }
+}
+
 // ---- bookmarks across runs
 
 class BookmarkRunTest : public ReaderTest {
@@ -715,6 +837,169 @@ TEST_F(BookmarkRunTest, ALostDisplayKeepsThePlaceAsAClosedWindowDoes) {
   ReadingOptions.Continue = true;
   Open(kScenes);
   EXPECT_EQ(CurrentText, "three");
+}
+
+// ---- resuming as from the desktop's menu
+
+TEST_F(BookmarkRunTest, ResumeContinuesWithANoteInTheWindow) {
+  LeaveAtTwo();
+  ReadingOptions.Resume = true;
+  testing::internal::CaptureStderr();
+  Open(kScenes);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CurrentText, "two");
+  const std::string note = "continuing where you left off, at line 5 of dat/story.txt";
+  EXPECT_EQ(err, "morvi: " + note + "\n");
+  EXPECT_EQ(ReadingNote(), note);
+  EXPECT_EQ(Caption(Window()), "morvi");
+  Press(platform::VK_UP);
+  EXPECT_EQ(CurrentText, "one") << "the history came back as with --continue";
+}
+
+TEST_F(BookmarkRunTest, ResumeWithoutABookmarkStartsAtTheBeginningWithoutAWord) {
+  ReadingOptions.Resume = true;
+  const TRun run = Play({}, 1000);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"one"}));
+  EXPECT_EQ(run.err, "");
+}
+
+// The story edited since the reader left it at "two" (line 5, having read "one" to "three"):
+// the line is found again by its text and its neighbours, with the picture and music in effect
+// there, and the lines read are found again too, so Tab skips through them. Where the line is
+// gone, reading starts at the beginning, saying so.
+TEST_F(BookmarkRunTest, ResumeFindsTheLineAgainInAnEditedStory) {
+  struct TCase {
+    const char* what;
+    std::string story;
+    std::vector<std::string> shown;  // at the start, then with Tab
+    std::string says;
+  };
+  const std::string scenes = kScenes;
+  const TCase cases[] = {
+      {"unchanged", scenes, {"two", "three", "four"}, "at line 5 of dat/story.txt"},
+      {"lines put in above",
+       "new\r\nlines\r\n" + scenes,
+       {"two", "three", "four"},
+       "dat/story.txt has changed since you left off; continuing at your line, now line 7"},
+      {"a chapter added",
+       Edited(scenes, "#end\r\n", "five\r\nsix\r\n#end\r\n"),
+       {"two", "three", "four"},
+       "continuing at your line, now line 5"},
+      {"lines taken out below the line read last",
+       Edited(scenes, "#midi\r\nfour\r\n", ""),
+       {"two", "three"},
+       "now line 5"},
+      {"the line rewritten",
+       Edited(scenes, "two\r\n", "TWO\r\n"),
+       {"one", "TWO"},
+       "dat/story.txt has changed and the line you left off at is not in it any more; starting "
+       "at the beginning; Ctrl or Tab skips through the lines read before"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder.File("state"));
+    WriteStory(kScenes);
+    ReadingOptions.Resume = false;
+    LeaveAtTwo();
+    WriteStory(c.story);
+    ReadingOptions.Resume = true;
+    const TRun run = Play(Key(1000, platform::VK_TAB), 3000);
+    EXPECT_EQ(run.shown, c.shown) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.status, 0);
+  }
+  // Found again, the line shows with its picture and music.
+  fs::remove_all(folder.File("state"));
+  WriteStory(kScenes);
+  ReadingOptions.Resume = false;
+  LeaveAtTwo();
+  ReadingOptions.Resume = true;
+  testing::internal::CaptureStderr();
+  Open("new\r\nlines\r\n" + scenes);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CurrentText, "two");
+  RenderFrame();
+  EXPECT_TRUE(Shows(200, 200, kBig));
+}
+
+// Read on from a place found again and closed: the next start comes back to the furthest line,
+// and --continue takes that bookmark of the edited story as it stands.
+TEST_F(BookmarkRunTest, ReadingOnFromAFoundPlaceKeepsTheFurthestLine) {
+  LeaveAtTwo();
+  const std::string edited = "new\r\n" + std::string(kScenes);
+  WriteStory(edited);
+  ReadingOptions.Resume = true;
+  TRun run = Play(Click(1000), 2000);
+  ASSERT_EQ(run.shown, (std::vector<std::string>{"two", "three"})) << run.err;
+  run = Play({}, 1000);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"three"})) << run.err;
+  EXPECT_NE(run.err.find("continuing where you left off, at line 9"), std::string::npos) << run.err;
+  ReadingOptions.Resume = false;
+  ReadingOptions.Continue = true;
+  run = Play({}, 1000);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"three"})) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
+// At the newest line, Ctrl reads on one line before C comes; Ctrl+C comes back, and that line,
+// which the reader has not read, is not kept as read.
+TEST_F(BookmarkRunTest, CtrlCAtTheNewestLineLeavesTheLineCtrlSteppedOntoUnread) {
+  const TRun run = Play(Joined({Click(1000),
+                                {{2000, platform::WM_KEYDOWN, platform::VK_CONTROL},
+                                 {2130, platform::WM_KEYDOWN, 'C'},
+                                 {2140, platform::WM_KEYUP, 'C'},
+                                 {2200, platform::WM_KEYUP, platform::VK_CONTROL}}}),
+                        3000);
+  EXPECT_EQ(run.shown, (std::vector<std::string>{"one", "two", "three", "two"}));
+  EXPECT_EQ(backend->clipboard, (std::vector<std::string>{"two"}));
+  EXPECT_EQ(ReadBookmark(Kept()).ReadLines, (std::vector<int32_t>{2, 4})) << Kept();
+}
+
+// ---- the window's scale, kept per user
+
+// A window the reader resized (or maximized) keeps its scale at the close; the menu entry's
+// --resume without --scale opens at it, fitted to the screen without a word, and as large as
+// fits the screen when none is kept or the file cannot be used.
+TEST_F(BookmarkRunTest, AResizedWindowsScaleIsKeptForTheMenuEntry) {
+  const fs::path file = fs::path(folder.File("state")) / "morvi" / "window";
+  Open(kScenes);
+  delete FormMain;  // not resized: nothing kept
+  FormMain = nullptr;
+  EXPECT_FALSE(fs::exists(file));
+
+  Open(kScenes);
+  Window().resizedScale = 2;
+  delete FormMain;
+  FormMain = nullptr;
+  std::ifstream kept(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << kept.rdbuf();
+  EXPECT_EQ(bytes.str(), "morvi window 1\nscale 2\n");
+
+  const auto opened = [&](int workWidth, int workHeight, bool keptScale) {
+    backend->workAreaWidth = workWidth;
+    backend->workAreaHeight = workHeight;
+    TReadingOptions options;
+    options.KeptScale = keptScale;
+    PrepareReading(options, 1);
+    return backend->windowScale;
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(opened(1920, 1040, true), 2) << "the scale kept";
+  EXPECT_EQ(opened(1920, 1040, false), 1) << "--scale as given (1: none given)";
+  std::ofstream(file, std::ios::trunc) << "morvi window 1\nscale 7\n";
+  EXPECT_EQ(opened(1366, 740, true), 2) << "kept on a larger screen: lowered to fit";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  std::ofstream(file, std::ios::trunc) << "scale 3\n";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(opened(1920, 1040, true), 3) << "a broken file: as large as fits";
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "morvi: the window's size kept in " + file.string() +
+                     " is not used: it is not morvi's window file\n");
+  fs::remove(file);
+  EXPECT_EQ(opened(1920, 1040, true), 3) << "none kept: as large as fits";
 }
 
 TEST_F(BookmarkRunTest, ContinueDecodesOnlyThePicturesThatShowAndDrawsTheSameFrame) {

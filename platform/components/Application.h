@@ -127,6 +127,10 @@ class TNativeWindow {
   // number that fits, centred, black around it; mouse positions are mapped back to the client
   // area. Leaving it restores the window's size and place. Windows that cannot do it ignore it.
   virtual void SetFullScreen(bool) {}
+  // Out of full screen, when the user made the window another size than the client area's
+  // (resized or maximized it): the whole number the picture is enlarged by to fit it, centred
+  // on black, as in full screen; 0 otherwise, and for windows that cannot tell.
+  virtual int ResizedScale() const { return 0; }
 };
 
 class TBackend {
@@ -156,6 +160,9 @@ class TBackend {
   virtual void SetWindowScale(int) {}
   // Shows or hides the mouse pointer over the program's windows.
   virtual void SetCursorVisible(bool) {}
+  // Puts Text (UTF-8) on the clipboard, and where the system has one, in the primary selection
+  // too (X11's middle-click paste), as clipboard tools read them. False when neither took it.
+  virtual bool SetClipboardText(const std::string&) { return false; }
   // Told of each error report before it is shown, texts in Shift-JIS; Parent is null when no
   // window of ours is shown. True: the backend has dealt with it by itself (a test that needs no
   // answer). The default, false, leaves it to the application, which shows the report in a box

@@ -32,6 +32,7 @@ class THeadlessWindow : public TNativeWindow {
   // Copies only the area into the screen, so a test sees what a wrong area would leave behind.
   void PresentArea(const TBitmap& image, int areaLeft, int areaTop, int width, int height) override;
   void SetFullScreen(bool on) override { fullScreen = on; }
+  int ResizedScale() const override { return resizedScale; }
 
   TFrameExtents frame;
   int left = 0;
@@ -45,6 +46,7 @@ class THeadlessWindow : public TNativeWindow {
   int iconHeight = 0;
   bool shown = false;
   bool fullScreen = false;
+  int resizedScale = 0;  // what ResizedScale says: a test stands in for the user's resizing
   int presents = 0;      // whole pictures and areas
   int areaPresents = 0;  // of them, areas
   TBitmap screen;        // what the window shows: the pictures and areas presented so far
@@ -72,6 +74,10 @@ class THeadlessBackend : public TBackend {
   int WorkAreaWidth() override { return workAreaWidth; }
   int WorkAreaHeight() override { return workAreaHeight; }
   void SetWindowScale(int scale) override { windowScale = scale; }
+  bool SetClipboardText(const std::string& text) override {
+    clipboard.push_back(text);
+    return true;
+  }
   void SetCursorVisible(bool visible) override {
     cursorVisible = visible;
     cursorChanges.emplace_back(now, visible);
@@ -102,6 +108,7 @@ class THeadlessBackend : public TBackend {
   std::vector<std::pair<uint64_t, bool>> cursorChanges;  // when it was shown (true) or hidden
   TFrameExtents frame;  // the frame that windows created from now on get
   std::vector<THeadlessMessageBox> messageBoxes;
+  std::vector<std::string> clipboard;  // every text put on the clipboard, oldest first
   // False: reports are recorded and need no answer. True: the application shows its own box
   // and waits in its modal loop for the messages the test schedules.
   bool modalBoxes = false;

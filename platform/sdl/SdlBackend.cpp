@@ -44,6 +44,7 @@ class TSdlWindow : public TNativeWindow {
   void Present(const TBitmap& image) override;
   void PresentArea(const TBitmap& image, int left, int top, int width, int height) override;
   void SetFullScreen(bool on) override;
+  int ResizedScale() const override;
 
   SDL_Window* Handle() const { return window_; }
   TWindow& Owner() const { return owner_; }
@@ -62,6 +63,16 @@ class TSdlWindow : public TNativeWindow {
     friend bool operator==(const TLayout&, const TLayout&) = default;
   };
   void Show(const TBitmap& image, int left, int top, int width, int height, bool whole);
+  // Full screen, a maximized window, or one the user made large (or small) enough for another
+  // whole number than the form's scale: the picture is then fitted by whole numbers and
+  // centred, black around it. A window made only a little larger keeps the picture where it
+  // always was, at the top-left.
+  bool Fitted(int width, int height) const {
+    if (fullScreen_) return true;
+    if (width == clientWidth_ * scale_ && height == clientHeight_ * scale_) return false;
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0 ||
+           FitOnScreen(width, height, clientWidth_, clientHeight_).Scale != scale_;
+  }
 
   TSdlBackend& backend_;
   TWindow& owner_;
@@ -103,9 +114,23 @@ class TSdlBackend : public TBackend {
   void SetCursorVisible(bool visible) override {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
   }
+  // SDL serves both X selections from the window's thread while the program runs (a clipboard
+  // manager keeps them after it ends). The primary selection came with SDL 2.26; Windows has
+  // none, and SDL says so with an error there.
+  bool SetClipboardText(const std::string& text) override {
+    bool taken = SDL_SetClipboardText(text.c_str()) == 0;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    taken = SDL_SetPrimarySelectionText(text.c_str()) == 0 || taken;
+#endif
+    return taken;
+  }
 
-  void Register(uint32_t windowId, TSdlWindow* window) { windows_[windowId] = window; }
-  void Unregister(uint32_t windowId) { windows_.erase(windowId); }
+  void Register(uint32_t windowId, TSdlWindow* window) {
+    windows_[windowId] = window;
+  }
+  void Unregister(uint32_t windowId) {
+    windows_.erase(windowId);
+  }
 
  private:
   bool Translate(const SDL_Event& event, TMessage& message);
@@ -172,6 +197,8 @@ void TSdlWindow::SetBounds(int left, int top, int clientWidth, int clientHeight)
     // the next picture is shown whole on the surface of the new size.
     shown_ = TLayout{};
   }
+  // A window the user may resize never gets smaller than the picture.
+  SDL_SetWindowMinimumSize(window_, std::max(clientWidth_, 1), std::max(clientHeight_, 1));
   // SDL places the client area; the form's Left and Top are the frame's corner.
   const TFrameExtents frame = Frame();
   SDL_SetWindowPosition(window_, left + frame.Left, top + frame.Top);
@@ -288,7 +315,7 @@ void TSdlWindow::Show(const TBitmap& image, int left, int top, int width, int he
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;  // nothing to show with; the next picture tries again
   TLayout layout{surface, surface->w, surface->h, image.Width(), image.Height(), scale_, 0, 0};
-  if (fullScreen_) {
+  if (Fitted(surface->w, surface->h)) {
     const TScreenFit fit = FitOnScreen(surface->w, surface->h, image.Width(), image.Height());
     layout.Scale = fit.Scale;
     layout.Left = fit.Left;
@@ -356,10 +383,17 @@ void TSdlWindow::SetFullScreen(bool on) {
   shown_ = TLayout{};
 }
 
-int64_t TSdlWindow::ToClient(int x, int y) const {
-  if (!fullScreen_) return MakeLParam(x / scale_, y / scale_);
+int TSdlWindow::ResizedScale() const {
   int width = 0, height = 0;
   SDL_GetWindowSize(window_, &width, &height);
+  if (fullScreen_ || !Fitted(width, height)) return 0;
+  return FitOnScreen(width, height, clientWidth_, clientHeight_).Scale;
+}
+
+int64_t TSdlWindow::ToClient(int x, int y) const {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (!Fitted(width, height)) return MakeLParam(x / scale_, y / scale_);
   const TScreenFit fit = FitOnScreen(width, height, clientWidth_, clientHeight_);
   // The black around the picture counts as its nearest edge, so a click anywhere on the screen
   // reads on.

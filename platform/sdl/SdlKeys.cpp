@@ -47,6 +47,8 @@ uint16_t VirtualKeyFromSdl(int32_t sdlKey) {
       return VK_RIGHT;
     case SDLK_DOWN:
       return VK_DOWN;
+    case SDLK_PRINTSCREEN:
+      return VK_SNAPSHOT;
     case SDLK_INSERT:
       return VK_INSERT;
     case SDLK_DELETE:

@@ -80,7 +80,7 @@ def check_metadata(prefix):
           f"desktop-file-validate: {result.stdout}{result.stderr}")
     with open(desktop, encoding="utf-8") as f:
         entry = f.read()
-    for line in ("Exec=morvi %f", "Icon=morvi", "Name[ja]=", "Comment[ja]="):
+    for line in ("Exec=morvi --resume %f", "Icon=morvi", "Name[ja]=", "Comment[ja]="):
         check(line in entry, f"the desktop entry has no {line!r}")
 
     metainfo = glob.glob(os.path.join(share, "metainfo", "*.morvi*.metainfo.xml"))

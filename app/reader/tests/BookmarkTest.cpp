@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/reader/BookmarkStore.h"
@@ -108,7 +110,7 @@ TEST(BookmarkTest, DamagedFilesAreRefusedSayingWhy) {
       {"empty", "", "not a morvi bookmark"},
       {"foreign: a picture", "\x89PNG\r\n\x1a\n....", "not a morvi bookmark"},
       {"foreign: another program's text", "[Desktop Entry]\nName=x\n", "not a morvi bookmark"},
-      {"a newer format", "morvi bookmark 2\nwhatever\n", "newer morvi (bookmark format 2)"},
+      {"a newer format", "morvi bookmark 3\nwhatever\n", "newer morvi (bookmark format 3)"},
       {"no format number", "morvi bookmark x\n", "not a morvi bookmark"},
       {"truncated in the middle", good.substr(0, good.size() / 2), "cut short"},
       {"truncated before the last line end", good.substr(0, good.size() - 1), "cut short"},
@@ -146,6 +148,56 @@ TEST(BookmarkTest, DamagedFilesAreRefusedSayingWhy) {
     } catch (const EBookmarkError& error) {
       EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos)
           << c.what << ": " << error.what();
+    }
+  }
+}
+
+// The lines' checksums, which find the place again in an edited story, make a bookmark of
+// format 2; without them it stays format 1, which older versions read.
+TEST(BookmarkTest, TheLinesChecksumsAreKeptInFormat2AndReadStrictly) {
+  TBookmark bookmark = Sample();
+  EXPECT_TRUE(WriteBookmark(bookmark).starts_with("morvi bookmark 1\n"));
+  bookmark.LineSums = {0x0123456789abcdefULL, 0, 0xffffffffffffffffULL};
+  const std::string good = WriteBookmark(bookmark);
+  EXPECT_TRUE(good.starts_with("morvi bookmark 2\n"));
+  EXPECT_NE(good.find("\nlines 0123456789abcdef 0000000000000000 ffffffffffffffff\nplace "),
+            std::string::npos)
+      << good;
+  EXPECT_EQ(ReadBookmark(good).LineSums, bookmark.LineSums);
+
+  const auto resealed = [](std::string text) {
+    text = text.substr(0, text.rfind("end "));
+    return text + "end " + [&] {
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Checksum(text)));
+      return std::string(hex);
+    }() + "\n";
+  };
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return resealed(text);
+  };
+  std::string many = "lines";
+  for (int i = 0; i <= kBookmarkLineSlots; ++i) many += " 0000000000000000";
+  const std::pair<std::string, const char*> cases[] = {
+      {edited("lines ", "lined "), "'lines' expected"},
+      {edited("lines 0123456789abcdef 0000000000000000 ffffffffffffffff", "lines"), "no checksum"},
+      {edited(" 0000000000000000 ", " 00000000 "), "16 hexadecimal digits"},
+      {edited(" 0000000000000000 ", " 000000000000000g "), "16 hexadecimal digits"},
+      {edited("lines 0123456789abcdef 0000000000000000 ffffffffffffffff", many),
+       "more lines than a story holds"},
+      // Format 2 without the record, and format 1 with it.
+      {resealed(good.substr(0, good.find("lines ")) + good.substr(good.find("place "))),
+       "'lines' expected"},
+      {edited("morvi bookmark 2", "morvi bookmark 1"), "'place' expected"},
+  };
+  for (const auto& [bytes, says] : cases) {
+    try {
+      ReadBookmark(bytes);
+      ADD_FAILURE() << says << ": read without complaint";
+    } catch (const EBookmarkError& error) {
+      EXPECT_NE(std::string(error.what()).find(says), std::string::npos) << error.what();
     }
   }
 }
