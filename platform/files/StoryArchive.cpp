@@ -261,7 +261,9 @@ std::shared_ptr<const TStoryArchive> TStoryArchive::FromBytes(std::vector<uint8_
   return archive;
 }
 
-TStoryArchive::~TStoryArchive() = default;
+TStoryArchive::~TStoryArchive() {
+  if (zip_ != nullptr) zip_discard(static_cast<zip_t*>(zip_));
+}
 
 std::string TStoryArchive::Refused(const std::string& why) const {
   return "the story's zip \"" + Utf8ToCp932(name_) + "\" is refused: " + Utf8ToCp932(why);
@@ -366,8 +368,11 @@ void TStoryArchive::Check(const TArchiveLimits& limits) {
     const char* raw = zip_get_name(zip, i, ZIP_FL_ENC_RAW);
     agrees = raw != nullptr && records[i].RawName == raw;
   }
-  zip_discard(zip);
-  if (!agrees) throw EInOutError(Refused("its list of entries is inconsistent"));
+  if (!agrees) {
+    zip_discard(zip);
+    throw EInOutError(Refused("its list of entries is inconsistent"));
+  }
+  zip_ = zip;
 }
 
 TStoryArchive::TKind TStoryArchive::KindOf(const std::string& path) const {
@@ -401,29 +406,22 @@ TArchiveMember::TArchiveMember(std::shared_ptr<const TStoryArchive> archive,
                                const std::string& path, uint64_t index)
     : archive_(std::move(archive)),
       failure_("\"" + Utf8ToCp932(path) + "\" in \"" + Utf8ToCp932(archive_->Name()) + "\": ") {
-  std::string problem;
-  zip_t* zip = OpenReader(archive_->bytes_, problem);
-  if (zip == nullptr) throw EInOutError(failure_ + Utf8ToCp932(problem));
-  zip_file_t* file = zip_fopen_index(zip, index, 0);
-  if (file == nullptr) {
-    problem = zip_strerror(zip);
-    zip_discard(zip);
-    throw EInOutError(failure_ + Utf8ToCp932(problem));
-  }
-  zip_ = zip;
-  file_ = file;
+  std::lock_guard lock(archive_->lock_);
+  auto* zip = static_cast<zip_t*>(archive_->zip_);
+  file_ = zip_fopen_index(zip, index, 0);
+  if (file_ == nullptr) throw EInOutError(failure_ + Utf8ToCp932(zip_strerror(zip)));
 }
 
 TArchiveMember::~TArchiveMember() {
+  std::lock_guard lock(archive_->lock_);
   zip_fclose(static_cast<zip_file_t*>(file_));
-  zip_discard(static_cast<zip_t*>(zip_));
 }
 
 std::size_t TArchiveMember::Read(void* buffer, std::size_t count) {
-  const zip_int64_t got = zip_fread(static_cast<zip_file_t*>(file_), buffer, count);
-  if (got < 0) {
-    throw EInOutError(failure_ + Utf8ToCp932(zip_file_strerror(static_cast<zip_file_t*>(file_))));
-  }
+  std::lock_guard lock(archive_->lock_);
+  auto* file = static_cast<zip_file_t*>(file_);
+  const zip_int64_t got = zip_fread(file, buffer, count);
+  if (got < 0) throw EInOutError(failure_ + Utf8ToCp932(zip_file_strerror(file)));
   return static_cast<std::size_t>(got);
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -87,12 +88,16 @@ class TStoryArchive : public std::enable_shared_from_this<TStoryArchive> {
 
   std::string name_;
   std::vector<uint8_t> bytes_;
+  // libzip's reader of bytes_, opened once the zip passed its checks, and the lock every use of
+  // it holds: libzip's objects are not to be used from two threads at once.
+  void* zip_ = nullptr;
+  mutable std::mutex lock_;
   std::map<std::string, TFile> files_;
   std::map<std::string, std::set<std::string>> folders_;  // every folder with its entries
 };
 
-// A file of an archive being inflated. Holds its own reader of the archive's bytes, so members
-// may be read from several threads at once.
+// A file of an archive being inflated. It keeps its archive; members may be read from several
+// threads, one at a time.
 class TArchiveMember {
  public:
   // Raises EInOutError when the zip's reader cannot open the entry.
@@ -109,7 +114,6 @@ class TArchiveMember {
  private:
   std::shared_ptr<const TStoryArchive> archive_;  // whose bytes are being read
   std::string failure_;                           // how errors begin, naming the entry
-  void* zip_ = nullptr;                           // the zip's reader (libzip's zip_t)
   void* file_ = nullptr;                          // the entry being inflated (zip_file_t)
 };
 
