@@ -7,6 +7,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/files/Paths.h"
 #include "platform/files/StoryArchive.h"
+#include "platform/files/StoryArchiveFile.h"
 #include "platform/files/Utf8Path.h"
 #include "platform/files/WorkingFolder.h"
 #include "platform/text/Cp932.h"
@@ -57,7 +58,7 @@ bool IsStoryArchive(const fs::path& path) {
 void EnterStoryArchive(const fs::path& path) {
   // Kept by its absolute path: the working folder of the file system may change meanwhile.
   const fs::path absolute = platform::AbsolutePath(path).value_or(path);
-  auto archive = platform::TStoryArchive::Open(platform::Utf8FromPath(absolute));
+  auto archive = platform::OpenStoryArchive(platform::Utf8FromPath(absolute));
   platform::TWorkingFolder back;
   const auto holdsStory = [] {
     return platform::ResolveFileName(kStoryFile).Match != platform::TNameMatch::Missing;

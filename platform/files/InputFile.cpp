@@ -9,13 +9,6 @@
 
 namespace platform {
 
-std::string BytesInWords(uint64_t bytes) {
-  constexpr uint64_t kMiB = uint64_t{1} << 20;
-  std::string words = std::to_string(bytes) + " bytes";
-  if (bytes >= kMiB && bytes % kMiB == 0) words += " (" + std::to_string(bytes / kMiB) + " MiB)";
-  return words;
-}
-
 std::optional<std::string> DescribeInArchive(const std::string& path) {
   const auto inside = PathInArchive(path);
   if (!inside) return std::nullopt;

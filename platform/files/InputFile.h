@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/BytesInWords.h"
+
 namespace platform {
 
 class TArchiveMember;
@@ -21,10 +23,6 @@ class TArchiveMember;
 // exist", "is a symbolic link that leads round in a circle"... Empty when NativePath names a
 // regular file (through links or not) or nothing at all.
 std::string DescribeNonFile(const std::string& nativePath);
-
-// "16777216 bytes (16 MiB)", or "100 bytes" for a size that is no whole number of MiB: a limit
-// as messages state it.
-std::string BytesInWords(uint64_t bytes);
 
 // A regular file open for reading, with the size the system gave for it when it was opened.
 class TInputFile {

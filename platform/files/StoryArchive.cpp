@@ -8,7 +8,7 @@
 #include "platform/common/AsciiCase.h"
 #include "platform/common/Errors.h"
 #include "platform/common/Utf8.h"
-#include "platform/files/InputFile.h"
+#include "platform/files/BytesInWords.h"
 #include "platform/text/Cp932.h"
 
 namespace platform {
@@ -236,20 +236,6 @@ TArchiveMount Mounted;
 }  // namespace
 
 // --- The archive -------------------------------------------------------------------------------
-
-std::shared_ptr<const TStoryArchive> TStoryArchive::Open(const std::string& nativePath,
-                                                         const TArchiveLimits& limits) {
-  const std::string shown = Utf8ToCp932(nativePath);
-  // An archive inside the mounted one is not looked for: the zip is the file system's.
-  TInputFile file(nativePath, {"cannot open the story's zip \"" + shown + "\": ",
-                               "cannot read the story's zip \"" + shown + "\": "});
-  if (file.Size() > limits.ArchiveBytes) {
-    throw EInOutError("the story's zip \"" + shown + "\" is " + std::to_string(file.Size()) +
-                      " bytes; a story's zip may have at most " +
-                      BytesInWords(limits.ArchiveBytes));
-  }
-  return FromBytes(file.ReadAll(), nativePath, limits);
-}
 
 std::shared_ptr<const TStoryArchive> TStoryArchive::FromBytes(std::vector<uint8_t> bytes,
                                                               const std::string& shownName,

@@ -48,12 +48,8 @@ class TStoryArchive : public std::enable_shared_from_this<TStoryArchive> {
  public:
   enum class TKind { Missing, File, Folder };
 
-  // Reads and checks the zip at NativePath (UTF-8; an absolute path, or relative to the
-  // working folder of the file system). Raises EInOutError naming it when it cannot be read or
-  // is refused.
-  static std::shared_ptr<const TStoryArchive> Open(const std::string& nativePath,
-                                                   const TArchiveLimits& limits = {});
-  // The same for a zip already in memory; ShownName names it in messages (UTF-8).
+  // Checks the zip Bytes (StoryArchiveFile.h reads one from its file); ShownName names it in
+  // messages (UTF-8). Raises EInOutError naming it when it is refused.
   static std::shared_ptr<const TStoryArchive> FromBytes(std::vector<uint8_t> bytes,
                                                         const std::string& shownName,
                                                         const TArchiveLimits& limits = {});

@@ -3,9 +3,10 @@
 // platform/files/windows), whatever archive is mounted: FileSystem.cpp asks the mounted story
 // archive for relative names and these for the rest.
 
+#include <cstdint>
 #include <optional>
-
-#include "platform/files/FileSystem.h"
+#include <string>
+#include <vector>
 
 namespace platform {
 

@@ -1,3 +1,5 @@
+#include "platform/files/FileSystem.h"
+
 #include "platform/files/SystemFileSystem.h"
 
 #include <dirent.h>

@@ -3,6 +3,7 @@
 // by byte (tests/fixtures/ZipWriter.h), bad ones included.
 
 #include "platform/files/StoryArchive.h"
+#include "platform/files/StoryArchiveFile.h"
 
 #include <gtest/gtest.h>
 
@@ -267,10 +268,11 @@ TEST(StoryArchiveTest, OpensTheZipFromItsFileAndNamesItWhenItCannot) {
   fs::create_directories(folder / "folder.zip");
   const fs::path zip = folder / "story.zip";
   std::ofstream(zip, std::ios::binary) << StoryZip();
-  EXPECT_EQ(TStoryArchive::Open(zip.string())->KindOf("DAT/Story.TXT"), TStoryArchive::TKind::File);
+  EXPECT_EQ(platform::OpenStoryArchive(zip.string())->KindOf("DAT/Story.TXT"),
+            TStoryArchive::TKind::File);
   const auto failure = [](const fs::path& path) {
     try {
-      TStoryArchive::Open(path.string());
+      platform::OpenStoryArchive(path.string());
       return std::string();
     } catch (const platform::EInOutError& error) {
       return std::string(error.what());
