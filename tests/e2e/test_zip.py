@@ -59,11 +59,12 @@ def two_picture_lines():
 
 def test_zip_plays_and_continues(x, morvi, root):
     bright, tall = kit.bright_picture(), kit.tall_picture()
-    story = story_zip(os.path.join(root, "Story.zip"), two_picture_lines(),
-                      {"FIRST.bmp": bright, f"{MOON}.bmp": tall})
+    story_zip(os.path.join(root, "Story.zip"), two_picture_lines(),
+              {"FIRST.bmp": bright, f"{MOON}.bmp": tall})
     elsewhere = os.path.join(root, "elsewhere")
     os.makedirs(elsewhere)
-    with tr.Reader(x, morvi, elsewhere, story) as player:
+    # Named relative to the working folder, as the Windows build's tests under Wine need too.
+    with tr.Reader(x, morvi, elsewhere, os.path.join("..", "Story.zip")) as player:
         player.show()
         player.expect(1)
         shot, _ = player.wait_line(1)

@@ -6,7 +6,9 @@
 #include "platform/files/StoryArchiveFile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -263,8 +265,9 @@ TEST(StoryArchiveTest, RefusesWhatCouldHarmOrCannotBeRead) {
 }
 
 TEST(StoryArchiveTest, OpensTheZipFromItsFileAndNamesItWhenItCannot) {
-  const fs::path folder = fs::temp_directory_path() / "morvi-archive-test";
-  fs::remove_all(folder);
+  std::string pattern = (fs::temp_directory_path() / "morvi-archive-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
   fs::create_directories(folder / "folder.zip");
   const fs::path zip = folder / "story.zip";
   std::ofstream(zip, std::ios::binary) << StoryZip();
@@ -278,9 +281,10 @@ TEST(StoryArchiveTest, OpensTheZipFromItsFileAndNamesItWhenItCannot) {
       return std::string(error.what());
     }
   };
-  EXPECT_EQ(failure(folder / "missing.zip"), "cannot open the story's zip \"" +
-                                                 (folder / "missing.zip").string() +
-                                                 "\": No such file or directory");
+  // The system's reason follows (its words differ between systems).
+  const std::string missing = (folder / "missing.zip").string();
+  EXPECT_EQ(failure(missing).rfind("cannot open the story's zip \"" + missing + "\": ", 0), 0u)
+      << failure(missing);
   EXPECT_EQ(failure(folder / "folder.zip").rfind("cannot open the story's zip \"", 0), 0u);
   EXPECT_TRUE(platform::IsArchiveName("a/Story.ZIP"));
   EXPECT_FALSE(platform::IsArchiveName("story.zip.txt"));
