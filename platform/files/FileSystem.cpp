@@ -10,7 +10,7 @@ namespace platform {
 
 bool ExistsAsWritten(const std::string& path, bool wantFolder) {
   if (const auto inside = PathInArchive(path)) {
-    const auto kind = MountedArchive().Archive->KindOf(*inside);
+    const auto kind = inside->Archive->KindOf(inside->Path);
     return wantFolder ? kind == TStoryArchive::TKind::Folder
                       : kind != TStoryArchive::TKind::Missing;
   }
@@ -18,27 +18,27 @@ bool ExistsAsWritten(const std::string& path, bool wantFolder) {
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
-  if (const auto inside = PathInArchive(folder)) return MountedArchive().Archive->Entries(*inside);
+  if (const auto inside = PathInArchive(folder)) return inside->Archive->Entries(inside->Path);
   return SystemFolderEntries(folder);
 }
 
 bool IsRegularFile(const std::string& path) {
   if (const auto inside = PathInArchive(path)) {
-    return MountedArchive().Archive->KindOf(*inside) == TStoryArchive::TKind::File;
+    return inside->Archive->KindOf(inside->Path) == TStoryArchive::TKind::File;
   }
   return SystemIsRegularFile(path);
 }
 
 bool NothingAt(const std::string& path) {
   if (const auto inside = PathInArchive(path)) {
-    return MountedArchive().Archive->KindOf(*inside) == TStoryArchive::TKind::Missing;
+    return inside->Archive->KindOf(inside->Path) == TStoryArchive::TKind::Missing;
   }
   return SystemNothingAt(path);
 }
 
 int64_t LastWriteTime(const std::string& path) {
   // The files of an archive change only with the archive.
-  if (PathInArchive(path)) return SystemLastWriteTime(MountedArchive().Archive->Name());
+  if (const auto inside = PathInArchive(path)) return SystemLastWriteTime(inside->Archive->Name());
   return SystemLastWriteTime(path);
 }
 

@@ -12,7 +12,7 @@ namespace platform {
 std::optional<std::string> DescribeInArchive(const std::string& path) {
   const auto inside = PathInArchive(path);
   if (!inside) return std::nullopt;
-  if (MountedArchive().Archive->KindOf(*inside) == TStoryArchive::TKind::Folder) {
+  if (inside->Archive->KindOf(inside->Path) == TStoryArchive::TKind::Folder) {
     return "is a folder, not a file";
   }
   return "";
@@ -21,8 +21,8 @@ std::optional<std::string> DescribeInArchive(const std::string& path) {
 bool TInputFile::OpenInArchive(const std::string& nativePath) {
   const auto inside = PathInArchive(nativePath);
   if (!inside) return false;
-  const TStoryArchive& archive = *MountedArchive().Archive;
-  switch (archive.KindOf(*inside)) {
+  const TStoryArchive& archive = *inside->Archive;
+  switch (archive.KindOf(inside->Path)) {
     case TStoryArchive::TKind::Missing:
       throw EInOutError(wording_.CannotOpen + "No such file or directory");
     case TStoryArchive::TKind::Folder:
@@ -31,11 +31,11 @@ bool TInputFile::OpenInArchive(const std::string& nativePath) {
       break;
   }
   try {
-    member_ = archive.OpenMember(*inside);
+    member_ = archive.OpenMember(inside->Path);
   } catch (const EInOutError& error) {
     throw EInOutError(wording_.CannotOpen + error.what());
   }
-  size_ = archive.SizeOf(*inside);
+  size_ = archive.SizeOf(inside->Path);
   return true;
 }
 

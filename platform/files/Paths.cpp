@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 
 TPathKind KindOfPath(const fs::path& path) {
   if (const auto inside = PathInArchive(Utf8FromPath(path))) {
-    switch (MountedArchive().Archive->KindOf(*inside)) {
+    switch (inside->Archive->KindOf(inside->Path)) {
       case TStoryArchive::TKind::File:
         return TPathKind::File;
       case TStoryArchive::TKind::Folder:
@@ -54,7 +54,7 @@ std::optional<fs::path> WorkingFolderPath() {
 fs::path CanonicalWorkingFolder() {
   std::error_code error;
   // A story played from its zip is known by the zip (its bookmarks belong to it).
-  if (const TArchiveMount& mount = MountedArchive(); mount.Archive) {
+  if (const TArchiveMount mount = MountedArchive(); mount.Archive) {
     fs::path zip = fs::weakly_canonical(PathFromUtf8(mount.Archive->Name()), error);
     return mount.Inside.empty() ? zip : zip / PathFromUtf8(mount.Inside);
   }

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "platform/common/AsciiCase.h"
@@ -230,8 +231,8 @@ zip_t* OpenReader(const std::vector<uint8_t>& bytes, std::string& problem) {
   return zip;
 }
 
-// Changed only between stories, on the window's thread, while no file of the story is open.
 TArchiveMount Mounted;
+std::mutex MountLock;
 
 }  // namespace
 
@@ -413,16 +414,19 @@ std::size_t TArchiveMember::Read(void* buffer, std::size_t count) {
 
 // --- Mounting ----------------------------------------------------------------------------------
 
-const TArchiveMount& MountedArchive() {
+TArchiveMount MountedArchive() {
+  std::lock_guard lock(MountLock);
   return Mounted;
 }
 
 void SetMountedArchive(TArchiveMount mount) {
+  std::lock_guard lock(MountLock);
   Mounted = std::move(mount);
 }
 
-std::optional<std::string> PathInArchive(const std::string& path) {
-  if (!Mounted.Archive) return std::nullopt;
+std::optional<TArchivePath> PathInArchive(const std::string& path) {
+  TArchiveMount mount = MountedArchive();
+  if (!mount.Archive) return std::nullopt;
   if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return std::nullopt;
   if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) return std::nullopt;
   std::vector<std::string> parts;
@@ -433,15 +437,15 @@ std::optional<std::string> PathInArchive(const std::string& path) {
     start = i + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (parts.empty()) return std::string("\x01");
+      if (parts.empty()) return TArchivePath{std::move(mount.Archive), "\x01"};
       parts.pop_back();
       continue;
     }
     parts.push_back(part);
   }
-  std::string inside = Mounted.Inside;
+  std::string inside = std::move(mount.Inside);
   for (const std::string& part : parts) inside += (inside.empty() ? "" : "/") + part;
-  return inside;
+  return TArchivePath{std::move(mount.Archive), std::move(inside)};
 }
 
 bool IsArchiveName(const std::string& name) {

@@ -120,16 +120,23 @@ struct TArchiveMount {
   std::string Inside;
 };
 
-// What is mounted now; Archive is null when nothing is (relative names reach the file system).
-const TArchiveMount& MountedArchive();
+// What is mounted now (a copy: the mount may change on the window's thread while a thread of
+// music asks); Archive is null when nothing is (relative names reach the file system).
+TArchiveMount MountedArchive();
 // Mounts Mount (or, with a null Archive, unmounts). TWorkingFolder does this for the program.
 void SetMountedArchive(TArchiveMount mount);
 
-// The path inside the mounted archive that the relative Path names: its parts joined with '/'
-// under Mount.Inside, "." parts dropped and ".." parts taking one back. None when no archive is
-// mounted or Path is absolute (it names the file system); "\x01" (no entry's name) when ".."
-// would lead above the story's top.
-std::optional<std::string> PathInArchive(const std::string& path);
+// A file or folder of the mounted archive: the archive, and the path in it.
+struct TArchivePath {
+  std::shared_ptr<const TStoryArchive> Archive;
+  std::string Path;
+};
+
+// What the relative Path names in the mounted archive: its parts joined with '/' under
+// Mount.Inside, "." parts dropped and ".." parts taking one back. None when no archive is mounted
+// or Path is absolute (it names the file system); a path no entry has ("\x01") when ".." would
+// lead above the story's top.
+std::optional<TArchivePath> PathInArchive(const std::string& path);
 
 // True when Name ends in ".zip", in any case of letters: the name of a story archive.
 bool IsArchiveName(const std::string& name);

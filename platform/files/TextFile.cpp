@@ -25,7 +25,7 @@ bool FileExists(const std::string& name) {
 }
 
 std::string CurrentFolder() {
-  if (const TArchiveMount& mount = MountedArchive(); mount.Archive) {
+  if (const TArchiveMount mount = MountedArchive(); mount.Archive) {
     const std::string& zip = mount.Archive->Name();
     return Utf8ToCp932(mount.Inside.empty() ? zip : zip + "/" + mount.Inside);
   }
