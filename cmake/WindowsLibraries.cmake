@@ -6,6 +6,8 @@ find_package(SDL2_ttf CONFIG REQUIRED)
 find_package(SDL2_image CONFIG REQUIRED)
 find_package(SDL2_mixer CONFIG REQUIRED)
 find_package(libjpeg-turbo CONFIG REQUIRED)
+# libzip's CMake files name zlib's target without finding it (its static build needs zlib).
+find_package(ZLIB REQUIRED)
 find_package(libzip CONFIG REQUIRED)
 
 set(MORVI_SYSTEM windows)
