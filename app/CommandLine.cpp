@@ -181,7 +181,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string UsageText() {
   return "Usage: morvi [OPTION]... [FOLDER]\n"
          "Play the story in FOLDER (default: the current folder), which holds dat/story.txt.\n"
-         "FOLDER may also be the story's dat folder or its dat/story.txt.\n"
+         "FOLDER may also be the story's dat folder, its dat/story.txt, or its .zip\n"
+         "(played where it lies, never unpacked).\n"
          "\n"
          "  --scale N    show the 320 x 280 picture N times larger (1 to 8, default 1);\n"
          "               'auto': as large as fits the screen. A scale too large for the\n"
@@ -203,7 +204,7 @@ std::string UsageText() {
          "               with the picture and music in effect there; also for --check\n"
          "               (report only what a reading from there meets) and --walk\n"
          "  --watch      reload dat/story.txt, its pictures and its music when they change\n"
-         "               on disk, and stay at the same place\n"
+         "               on disk, and stay at the same place (not for a .zip)\n"
          "  --check      check the story without playing it and report its problems as\n"
          "               'dat/story.txt:LINE: error: ...' or '... warning: ...';\n"
          "               exit status 1 when there is an error\n"

@@ -4,7 +4,8 @@
 //   morvi [--scale N|auto] [--fullscreen] [--continue|--resume] [--skip-unread]
 //         [--clipboard] [--auto-delay MS[,MS]]
 //         [--trace] [--from LINE|@LABEL] [--watch] [FOLDER]
-//                                             play the story in FOLDER (default: here)
+//                                             play the story in FOLDER (default: here);
+//                                             FOLDER may be the story's .zip
 //   morvi --check [--from ...] [FOLDER]       report problems of the story, play nothing
 //   morvi --walk [--steps N] [--from ...] [FOLDER]   play the story headless, print its flow
 //   morvi --help | --version

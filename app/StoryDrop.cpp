@@ -61,6 +61,7 @@ fs::path DroppedStoryFolder(const platform::TDroppedItems& items) {
   const fs::path path = platform::PathFromUtf8(items.Files.front());
   const platform::TPathKind kind = platform::KindOfPath(path);
   if (kind == platform::TPathKind::Missing) throw EDropError(Shown(path) + " does not exist");
+  if (IsStoryArchive(path)) return path;
   if (const auto folder = StoryFolderOf(path)) return *folder;
   if (kind == platform::TPathKind::Folder) {
     throw EDropError(Shown(path) + " holds no story: a story folder holds dat/story.txt");
@@ -75,7 +76,11 @@ void OpenDroppedStory(TZelkForm& form, const platform::TDroppedItems& items) {
   const fs::path folder = DroppedStoryFolder(items);
 
   platform::TWorkingFolder previous;
-  platform::TWorkingFolder::Enter(folder);
+  if (IsStoryArchive(folder)) {
+    EnterStoryArchive(folder);
+  } else {
+    platform::TWorkingFolder::Enter(folder);
+  }
   TryStartUp();  // an error leaves the story being read as it is, and its folder the working one
 
   // The one point where one story gives way to the next, exactly as at the end and the start.

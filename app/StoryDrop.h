@@ -1,6 +1,6 @@
 #pragma once
-// Stories dropped onto the main window: a story folder, its dat folder or its dat/story.txt
-// starts that story in the same window, in place of the one being read.
+// Stories dropped onto the main window: a story folder, its dat folder, its dat/story.txt or
+// its .zip starts that story in the same window, in place of the one being read.
 
 #include <filesystem>
 #include <stdexcept>
@@ -14,8 +14,9 @@ class EDropError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The story folder a drop names. Raises EDropError for more than one item, for text or anything
-// else that is no file, and for a file or folder that is no story.
+// The story folder a drop names, or the story's zip (IsStoryArchive). Raises EDropError for more
+// than one item, for text or anything else that is no file, and for a file or folder that is no
+// story.
 std::filesystem::path DroppedStoryFolder(const platform::TDroppedItems& items);
 
 // Starts the story of a drop on Form. First the new story is tried as start-up would run it up

@@ -23,12 +23,14 @@
 #include "app/author/StoryWalk.h"
 #include "app/author/TextTrace.h"
 #include "app/reader/Reading.h"
+#include "platform/common/Errors.h"
 #include "platform/common/Printable.h"
 #include "platform/components/Application.h"
 #include "platform/files/Paths.h"
 #include "platform/files/ProgramFile.h"
 #include "platform/files/Utf8Path.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/text/Cp932.h"
 
 #ifndef MORVI_VERSION
 #define MORVI_VERSION "unknown"
@@ -104,19 +106,36 @@ int main(int argc, char** argv) {
     // The story folder, its dat folder or its story file name the story alike (a file manager
     // hands over the file it was opened on).
     std::filesystem::path folder = platform::PathFromUtf8(options.Folder);
-    if (const auto story = StoryFolderOf(folder)) {
-      folder = *story;
-    } else if (const platform::TPathKind kind = platform::KindOfPath(folder);
-               kind == platform::TPathKind::File || kind == platform::TPathKind::Other) {
-      std::cerr << "morvi: '" << platform::Printable(options.Folder)
-                << "' is no story: name a story folder (one that holds dat/story.txt), its dat "
-                   "folder or its dat/story.txt\nTry 'morvi --help' for more information.\n";
-      return 2;
-    }
-    if (const std::error_code error = platform::SetWorkingFolder(folder)) {
-      std::cerr << "morvi: cannot open the story folder '" << platform::Printable(options.Folder)
-                << "': " << error.message() << '\n';
-      return 2;
+    if (IsStoryArchive(folder)) {
+      // A story's zip is read where it lies, never unpacked; what changes in it is not watched.
+      if (options.Watch) {
+        std::cerr << "morvi: --watch follows a story folder, not a .zip: unpack '"
+                  << platform::Printable(options.Folder)
+                  << "' and watch its folder\nTry 'morvi --help' for more information.\n";
+        return 2;
+      }
+      try {
+        EnterStoryArchive(folder);
+      } catch (const platform::EInOutError& error) {
+        std::cerr << "morvi: " << platform::Printable(platform::Cp932ToUtf8(error.what())) << '\n';
+        return 2;
+      }
+    } else {
+      if (const auto story = StoryFolderOf(folder)) {
+        folder = *story;
+      } else if (const platform::TPathKind kind = platform::KindOfPath(folder);
+                 kind == platform::TPathKind::File || kind == platform::TPathKind::Other) {
+        std::cerr << "morvi: '" << platform::Printable(options.Folder)
+                  << "' is no story: name a story folder (one that holds dat/story.txt), its "
+                     "dat folder or its dat/story.txt\nTry 'morvi --help' for more "
+                     "information.\n";
+        return 2;
+      }
+      if (const std::error_code error = platform::SetWorkingFolder(folder)) {
+        std::cerr << "morvi: cannot open the story folder '" << platform::Printable(options.Folder)
+                  << "': " << error.message() << '\n';
+        return 2;
+      }
     }
   }
 

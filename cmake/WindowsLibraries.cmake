@@ -6,6 +6,9 @@ find_package(SDL2_ttf CONFIG REQUIRED)
 find_package(SDL2_image CONFIG REQUIRED)
 find_package(SDL2_mixer CONFIG REQUIRED)
 find_package(libjpeg-turbo CONFIG REQUIRED)
+# libzip's CMake files name zlib's target without finding it (its static build needs zlib).
+find_package(ZLIB REQUIRED)
+find_package(libzip CONFIG REQUIRED)
 
 set(MORVI_SYSTEM windows)
 # The system's libraries by what they do, as the platform's libraries link them. libpng and
@@ -19,6 +22,9 @@ set(MORVI_PKG_TIFF)
 set(MORVI_PKG_FONTCONFIG)
 set(MORVI_PKG_MUSIC SDL2_mixer::SDL2_mixer-static winmm)
 set(MORVI_PKG_X11)
+# libzip built static: its header must not ask for a DLL's symbols.
+set(MORVI_PKG_ZIP libzip::zip)
+add_compile_definitions(ZIP_STATIC)
 # FreeType (in SDL2_ttf's static library) and libtiff need zlib after them, but SDL2_image's
 # interface puts it before them whenever a library of ours links pictures before text drawing:
 # zlib goes last on every link line.

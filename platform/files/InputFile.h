@@ -7,10 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/files/BytesInWords.h"
+
 namespace platform {
+
+class TArchiveMember;
 
 // What stands at NativePath when something is there that is no regular file, as the end of a
 // sentence about it (Shift-JIS, like every message above the platform layer): "is a folder,
@@ -18,10 +23,6 @@ namespace platform {
 // exist", "is a symbolic link that leads round in a circle"... Empty when NativePath names a
 // regular file (through links or not) or nothing at all.
 std::string DescribeNonFile(const std::string& nativePath);
-
-// "16777216 bytes (16 MiB)", or "100 bytes" for a size that is no whole number of MiB: a limit
-// as messages state it.
-std::string BytesInWords(uint64_t bytes);
 
 // A regular file open for reading, with the size the system gave for it when it was opened.
 class TInputFile {
@@ -33,8 +34,9 @@ class TInputFile {
     std::string CannotRead;
   };
 
-  // Opens NativePath. Raises EInOutError with Wording.CannotOpen and the reason when it cannot
-  // be opened or is no regular file ("not a file").
+  // Opens NativePath: in the mounted story archive when it is relative and one is mounted
+  // (StoryArchive.h), else in the file system. Raises EInOutError with Wording.CannotOpen and the
+  // reason when it cannot be opened or is no regular file ("not a file").
   TInputFile(const std::string& nativePath, TWording wording);
   ~TInputFile();
   TInputFile(const TInputFile&) = delete;
@@ -53,7 +55,13 @@ class TInputFile {
   std::vector<uint8_t> ReadAll();
 
  private:
-  intptr_t handle_ = -1;  // the system's handle of the open file
+  // Opens the file in the mounted archive that NativePath names; false when it names the file
+  // system.
+  bool OpenInArchive(const std::string& nativePath);
+  std::size_t ReadMember(void* buffer, std::size_t count);
+
+  std::unique_ptr<TArchiveMember> member_;  // the file, when it is in an archive
+  intptr_t handle_ = -1;                    // the system's handle of the open file
   uint64_t size_ = 0;
   uint64_t read_ = 0;
   TWording wording_;

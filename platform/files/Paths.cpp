@@ -1,10 +1,23 @@
 #include "platform/files/Paths.h"
 
+#include "platform/files/StoryArchive.h"
+#include "platform/files/Utf8Path.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
 
 TPathKind KindOfPath(const fs::path& path) {
+  if (const auto inside = PathInArchive(Utf8FromPath(path))) {
+    switch (inside->Archive->KindOf(inside->Path)) {
+      case TStoryArchive::TKind::File:
+        return TPathKind::File;
+      case TStoryArchive::TKind::Folder:
+        return TPathKind::Folder;
+      case TStoryArchive::TKind::Missing:
+        return TPathKind::Missing;
+    }
+  }
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (fs::is_directory(status)) return TPathKind::Folder;
@@ -40,6 +53,11 @@ std::optional<fs::path> WorkingFolderPath() {
 
 fs::path CanonicalWorkingFolder() {
   std::error_code error;
+  // A story played from its zip is known by the zip (its bookmarks belong to it).
+  if (const TArchiveMount mount = MountedArchive(); mount.Archive) {
+    fs::path zip = fs::weakly_canonical(PathFromUtf8(mount.Archive->Name()), error);
+    return mount.Inside.empty() ? zip : zip / PathFromUtf8(mount.Inside);
+  }
   return fs::canonical(fs::current_path(), error);
 }
 

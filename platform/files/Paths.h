@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// What stands at a path, links followed; Missing too when the system cannot say.
+// What stands at a path, links followed; Missing too when the system cannot say. A relative
+// path names a file of the mounted story archive while one is mounted (StoryArchive.h).
 enum class TPathKind { Missing, File, Folder, Other };
 TPathKind KindOfPath(const std::filesystem::path& path);
 
@@ -22,7 +23,9 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The working folder; none when the system cannot say.
 std::optional<std::filesystem::path> WorkingFolderPath();
-// The working folder with its links resolved; empty when the system cannot say.
+// The working folder with its links resolved; empty when the system cannot say. While a story
+// archive is mounted: the archive's path with its links resolved (and the story's folder in
+// it, when that is not the archive's top), which names the story as a folder would.
 std::filesystem::path CanonicalWorkingFolder();
 // Makes Folder the working folder; the system's error when it cannot.
 std::error_code SetWorkingFolder(const std::filesystem::path& folder);

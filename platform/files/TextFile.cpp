@@ -6,6 +6,7 @@
 #include "platform/common/Errors.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/StoryArchive.h"
 #include "platform/files/Utf8Path.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/ShiftJis.h"
@@ -24,6 +25,10 @@ bool FileExists(const std::string& name) {
 }
 
 std::string CurrentFolder() {
+  if (const TArchiveMount mount = MountedArchive(); mount.Archive) {
+    const std::string& zip = mount.Archive->Name();
+    return Utf8ToCp932(mount.Inside.empty() ? zip : zip + "/" + mount.Inside);
+  }
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);
   return error ? std::string(".") : Utf8ToCp932(Utf8FromPath(folder));

@@ -15,6 +15,12 @@ void TWorkingFolder::Enter(const std::filesystem::path& folder) {
     throw EInOutError(Utf8ToCp932(Utf8FromPath(folder)) +
                       ": cannot open the folder: " + error.message());
   }
+  SetMountedArchive({});
+}
+
+void TWorkingFolder::EnterArchive(std::shared_ptr<const TStoryArchive> archive,
+                                  std::string inside) {
+  SetMountedArchive({std::move(archive), std::move(inside)});
 }
 
 }  // namespace platform

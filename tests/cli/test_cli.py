@@ -15,9 +15,11 @@ import shutil
 import struct
 import subprocess
 import sys
+import io
 import tempfile
 import time
 import unittest
+import zipfile
 
 sys.dont_write_bytecode = True  # importing the end-to-end helpers leaves no cache behind
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -425,6 +427,97 @@ class From(unittest.TestCase):
                                   "reading from there does not meet is not reported\n"
                                   "dat/story.txt:5: error: dat/also.bmp: no such file\n"
                                   "1 error, 0 warnings\n")
+
+
+def zip_of(folder, path, top=""):
+    """Packs the files under Folder into the zip Path, each under Top; names not in ASCII are
+    stored in UTF-8 with the zip's mark, as zipfile writes them."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for where, _, files in os.walk(folder):
+            for name in files:
+                full = os.path.join(where, name)
+                z.write(full, top + os.path.relpath(full, folder))
+    return path
+
+
+class Zip(unittest.TestCase):
+    """A story's .zip checks, walks and starts from a place as its folder does, and a zip that
+    cannot be trusted or read is refused with one line that names it."""
+
+    def test_a_zip_reads_as_its_folder(self):
+        with tempfile.TemporaryDirectory() as root:
+            folder = os.path.join(root, "story")
+            windows_made_folder(folder)
+            packed = zip_of(folder, os.path.join(root, "story.zip"))
+            in_a_folder = zip_of(folder, os.path.join(root, "Folder.ZIP"), top="My Story/")
+            demo = zip_of(os.path.join(SOURCE, "demo"), os.path.join(root, "demo.zip"))
+            for args in (["--check"], ["--walk"], ["--walk", "--from", "@c"],
+                         ["--check", "--from", "9"]):
+                expected = run(*args, folder)
+                self.assertEqual(expected[0], 1, args)  # the story lacks a picture
+                for zipped in (packed, in_a_folder):
+                    with self.subTest(args=args, zip=zipped):
+                        self.assertEqual(run(*args, zipped), expected)
+            code, out, _ = run("--check", demo)
+            with open(os.path.join(SOURCE, "tests", "cli", "golden", "demo-check.txt"),
+                      encoding="utf-8") as f:
+                self.assertEqual((code, out), (0, f.read()))
+            self.assertEqual(run("--walk", demo), run("--walk", os.path.join(SOURCE, "demo")))
+
+    def test_zips_that_are_refused(self):
+        def made(entries):
+            out = io.BytesIO()
+            with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+                for name, data in entries:
+                    z.writestr(name, data)
+            return bytearray(out.getvalue())
+
+        story = [("dat/story.txt", "一行目\r\n".encode("cp932"))]
+        overlapping = made(story + [("dat/a.bmp", b"BM" * 100)])
+        # The second entry's record points at the first entry's data.
+        second = overlapping.rfind(b"PK\x01\x02")
+        overlapping[second + 42:second + 46] = bytes(4)
+        encrypted = made(story)
+        for signature, flags in ((b"PK\x03\x04", 6), (b"PK\x01\x02", 8)):
+            at = encrypted.find(signature) + flags
+            encrypted[at] |= 1
+        whole = made(story)
+        cases = [
+            ("notes.zip", b"just some notes\n", "it is not a zip file"),
+            ("cut.zip", whole[:len(whole) - 30], "it is cut short: its list of entries is missing"),
+            ("escape.zip", made(story + [("../../outside.txt", b"x")]),
+             "the entry \"../../outside.txt\" leads out of the zip with \"..\""),
+            ("absolute.zip", made(story + [("/etc/x", b"x")]),
+             "the entry \"/etc/x\" has an absolute name"),
+            ("locked.zip", encrypted,
+             "\"dat/story.txt\" is encrypted; morvi plays no encrypted zip"),
+            ("bomb.zip", overlapping, "two of its entries share the same bytes, as zip bombs do"),
+            ("nothing.zip", made([("readme.txt", b"x")]),
+             None),
+        ]
+        with tempfile.TemporaryDirectory() as root:
+            for name, data, why in cases:
+                path = os.path.join(root, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                message = (f"morvi: the story's zip \"{path}\" is refused: {why}\n" if why else
+                           f"morvi: the story's zip \"{path}\" holds no story: a story's zip holds "
+                           "dat/story.txt at its top, or in the one folder at its top\n")
+                for mode in (["--check"], ["--walk"], []):
+                    with self.subTest(zip=name, mode=mode):
+                        self.assertEqual(run(*mode, path), (2, "", message))
+            self.assertEqual(run("--check", os.path.join(root, "missing.zip")),
+                             (2, "", f"morvi: cannot open the story's zip "
+                                     f"\"{os.path.join(root, 'missing.zip')}\": No such file or "
+                                     "directory\n"))
+            good = os.path.join(root, "good.zip")
+            with open(good, "wb") as f:
+                f.write(whole)
+            self.assertEqual(run("--watch", good),
+                             (2, "", f"morvi: --watch follows a story folder, not a .zip: unpack "
+                                     f"'{good}' and watch its folder\nTry 'morvi --help' for "
+                                     "more information.\n"))
+            self.assertEqual(sorted(os.listdir(root)), sorted([c[0] for c in cases] + ["good.zip"]))
 
 
 class Walk(unittest.TestCase):

@@ -11,6 +11,9 @@ music written by SDL's disk driver, #end ending the process with status 0. Then 
 from the zip with its own font and patches, a read-only story folder, names with drive letters
 and '\\', and a machine without a Japanese font.
 
+The story zips of tests/e2e/test_zip.py play there too, and the demo packed as a zip checks and
+walks as its folder does.
+
 Wine: its background server outlives one program and remembers the screen it saw first, so
 every X server here has the same 1024 x 768 screen and the server is stopped at the end. With no
 window manager under Xvfb, Wine waits two seconds for one whenever a window is taken down (its
@@ -32,6 +35,7 @@ SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 import storykit as kit  # noqa: E402
 import test_player as player_tests  # noqa: E402
+import test_zip as zip_tests  # noqa: E402
 import xharness  # noqa: E402
 
 ZIP, VERSION, PREFIX = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
@@ -122,7 +126,8 @@ def test_version_check_walk(x, morvi, root, unpacked):
 PLAYER_TESTS = [player_tests.test_first_frame_and_shade, player_tests.test_clicks_and_commands,
                 player_tests.test_story_ends, player_tests.test_music_starts_and_stops,
                 player_tests.test_close_window_during_music,
-                player_tests.test_image_without_name_during_click]
+                player_tests.test_image_without_name_during_click,
+                zip_tests.test_zip_plays_and_continues]
 
 
 def audio_loudness(path):
@@ -213,7 +218,25 @@ def test_without_japanese_font(x, morvi, root, unpacked):
         check(player.exit_status(timeout=10) == 0, "the player did not end cleanly")
 
 
-OWN_TESTS = [test_version_check_walk, test_read_only_story_folder, test_without_japanese_font,
+def test_demo_as_a_zip(x, morvi, root, unpacked):
+    """The demo packed as one zip with '\\' in its names checks and walks as its folder does,
+    named with a drive letter."""
+    packed = os.path.join(root, "Demo Story.zip")
+    demo = os.path.join(unpacked, "demo")
+    with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as z:
+        for where, _, files in os.walk(demo):
+            for name in files:
+                full = os.path.join(where, name)
+                z.write(full, os.path.relpath(full, demo).replace("/", "\\"))
+    for mode, golden in (("--check", "demo-check.txt"), ("--walk", "demo-walk.txt")):
+        with open(os.path.join(GOLDEN, golden), "rb") as f:
+            expected = f.read()
+        status, out, err = run(morvi, [mode, windows_path(packed)], root)
+        check((status, out) == (0, expected), f"{mode} of the zip: {status} {err}\n"
+                                             f"{out.decode(errors='replace')}")
+
+
+OWN_TESTS = [test_version_check_walk, test_demo_as_a_zip, test_read_only_story_folder, test_without_japanese_font,
              test_demo_from_the_zip]
 SHOTS = os.path.dirname(os.path.abspath(ZIP))
 

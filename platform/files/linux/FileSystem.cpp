@@ -1,5 +1,7 @@
 #include "platform/files/FileSystem.h"
 
+#include "platform/files/SystemFileSystem.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +12,13 @@
 
 namespace platform {
 
-bool ExistsAsWritten(const std::string& path, bool wantFolder) {
+bool SystemExistsAsWritten(const std::string& path, bool wantFolder) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return false;
   return !wantFolder || S_ISDIR(info.st_mode);
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
+std::vector<std::string> SystemFolderEntries(const std::string& folder) {
   struct TCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
   };
@@ -31,17 +33,17 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
-bool IsRegularFile(const std::string& path) {
+bool SystemIsRegularFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool NothingAt(const std::string& path) {
+bool SystemNothingAt(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
-int64_t LastWriteTime(const std::string& path) {
+int64_t SystemLastWriteTime(const std::string& path) {
   struct stat info {};
   if (stat(path.empty() ? "." : path.c_str(), &info) != 0) return 0;
   return static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;

@@ -1,5 +1,8 @@
 #include "platform/files/InputFile.h"
 
+#include "platform/files/StoryArchive.h"
+#include "platform/files/SystemFileSystem.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 namespace platform {
 
 std::string DescribeNonFile(const std::string& nativePath) {
+  if (const auto inArchive = DescribeInArchive(nativePath)) return *inArchive;
   struct stat info {};
   if (::stat(nativePath.c_str(), &info) == 0) {
     if (S_ISREG(info.st_mode)) return "";
@@ -40,6 +44,7 @@ std::string DescribeNonFile(const std::string& nativePath) {
 
 TInputFile::TInputFile(const std::string& nativePath, TWording wording)
     : wording_(std::move(wording)) {
+  if (OpenInArchive(nativePath)) return;
   // Without O_NONBLOCK, opening a named pipe waits for a writer, for good if none comes.
   const int descriptor = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
@@ -66,10 +71,12 @@ TInputFile::TInputFile(const std::string& nativePath, TWording wording)
 }
 
 TInputFile::~TInputFile() {
+  if (member_) return;
   ::close(static_cast<int>(handle_));
 }
 
 std::size_t TInputFile::Read(void* buffer, std::size_t count) {
+  if (member_) return ReadMember(buffer, count);
   for (;;) {
     const ssize_t got = ::read(static_cast<int>(handle_), buffer, count);
     if (got < 0) {

@@ -1,5 +1,7 @@
 #include "platform/files/WorkingFolder.h"
 
+#include "platform/files/StoryArchive.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@ TWorkingFolder::~TWorkingFolder() {
 }
 
 bool TWorkingFolder::Return() {
+  SetMountedArchive(mount_);
   return fchdir(static_cast<int>(handle_)) == 0;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/files/FileSystem.h"
 
+#include "platform/files/SystemFileSystem.h"
+
 #include "platform/common/windows/Win32.h"
 
 namespace platform {
@@ -46,7 +48,7 @@ std::string ListedName(const std::string& path) {
 
 }  // namespace
 
-bool ExistsAsWritten(const std::string& path, bool wantFolder) {
+bool SystemExistsAsWritten(const std::string& path, bool wantFolder) {
   // Wildcards would make the lookups below match other entries; no entry has them in its name.
   if (path.find_first_of("*?") != std::string::npos) return false;
   const DWORD attributes = Attributes(path);
@@ -66,7 +68,7 @@ bool ExistsAsWritten(const std::string& path, bool wantFolder) {
   return true;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
+std::vector<std::string> SystemFolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   if (folder.find_first_of("*?") != std::string::npos) return names;
   std::string pattern = folder.empty() ? "." : folder;
@@ -84,13 +86,13 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
-bool IsRegularFile(const std::string& path) {
+bool SystemIsRegularFile(const std::string& path) {
   const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-bool NothingAt(const std::string& path) {
+bool SystemNothingAt(const std::string& path) {
   if (Attributes(path) != INVALID_FILE_ATTRIBUTES) return false;
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
@@ -98,7 +100,7 @@ bool NothingAt(const std::string& path) {
          error == ERROR_INVALID_DRIVE || error == ERROR_DIRECTORY;
 }
 
-int64_t LastWriteTime(const std::string& path) {
+int64_t SystemLastWriteTime(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(WidePath(path.empty() ? "." : path).c_str(), GetFileExInfoStandard,
                             &data)) {

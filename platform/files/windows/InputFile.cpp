@@ -1,5 +1,8 @@
 #include "platform/files/InputFile.h"
 
+#include "platform/files/StoryArchive.h"
+#include "platform/files/SystemFileSystem.h"
+
 #include <utility>
 
 #include "platform/common/Errors.h"
@@ -17,6 +20,7 @@ HANDLE Handle(intptr_t handle) {
 }  // namespace
 
 std::string DescribeNonFile(const std::string& nativePath) {
+  if (const auto inArchive = DescribeInArchive(nativePath)) return *inArchive;
   const DWORD attributes = GetFileAttributesW(win32::WidePath(nativePath).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
@@ -42,6 +46,7 @@ std::string DescribeNonFile(const std::string& nativePath) {
 
 TInputFile::TInputFile(const std::string& nativePath, TWording wording)
     : wording_(std::move(wording)) {
+  if (OpenInArchive(nativePath)) return;
   // Opening for reading never waits: a named pipe without a server fails at once.
   win32::THandle file(CreateFileW(win32::WidePath(nativePath).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -68,10 +73,12 @@ TInputFile::TInputFile(const std::string& nativePath, TWording wording)
 }
 
 TInputFile::~TInputFile() {
+  if (member_) return;
   CloseHandle(Handle(handle_));
 }
 
 std::size_t TInputFile::Read(void* buffer, std::size_t count) {
+  if (member_) return ReadMember(buffer, count);
   DWORD got = 0;
   const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
   if (!ReadFile(Handle(handle_), buffer, chunk, &got, nullptr)) {

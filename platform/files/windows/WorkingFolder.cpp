@@ -1,5 +1,7 @@
 #include "platform/files/WorkingFolder.h"
 
+#include "platform/files/StoryArchive.h"
+
 #include <string>
 
 #include "platform/common/Errors.h"
@@ -32,6 +34,7 @@ TWorkingFolder::~TWorkingFolder() {
 }
 
 bool TWorkingFolder::Return() {
+  SetMountedArchive(mount_);
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
