@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/common/Errors.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/EncodingSteps.h"
 #include "platform/text/TextEncoding.h"
 
@@ -132,6 +133,20 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
     }
     const auto at = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(in) - line.data());
     const TStep step = stepAt(at);
+    if (step.Why == nullptr && step.Character >= 0x80) {
+      // A character code page 932 has no form for is kept as it is (BeyondShiftJis.h).
+      std::string beyond;
+      AppendBeyondShiftJis(step.Character, beyond);
+      while (outLeft < beyond.size()) grow();
+      std::copy(beyond.begin(), beyond.end(), outPtr);
+      outPtr += beyond.size();
+      outLeft -= beyond.size();
+      in += step.Length;
+      inLeft -= step.Length;
+      piece = kFirstPiece;
+      iconv(d, nullptr, nullptr, nullptr, nullptr);
+      continue;
+    }
     if (outLeft == 0) grow();
     *outPtr++ = kNoShiftJisMark;
     --outLeft;
