@@ -12,8 +12,9 @@ TReadingHistory::TReadingHistory(int32_t frameWidth, int32_t frameHeight)
   musicNumbers_[""] = 0;
 }
 
-void TReadingHistory::PictureLoaded(const std::string& name, int32_t width, int32_t height) {
-  pictureLoaded_ = PictureNumber(TPictureRecord{name, width, height});
+void TReadingHistory::PictureLoaded(const std::string& name, int32_t width, int32_t height,
+                                    bool seeThrough) {
+  pictureLoaded_ = PictureNumber(TPictureRecord{name, width, height, seeThrough});
   pictureWaiting_ = true;
 }
 
@@ -69,6 +70,7 @@ bool TReadingHistory::Covers(uint32_t upper, uint32_t lower) const {
   // far right and down within the frame.
   const auto& a = pictures_[upper];
   const auto& b = pictures_[lower];
+  if (a.SeeThrough) return false;
   return std::min(a.Width, frameWidth_) >= std::min(b.Width, frameWidth_) &&
          std::min(a.Height, frameHeight_) >= std::min(b.Height, frameHeight_);
 }
