@@ -364,7 +364,7 @@ void TReader::ShowScene(uint32_t scene) {
   const std::vector<uint32_t>& stack = history_.ScenePictures(scene);
   std::vector<TPictureArea> areas = RecordedAreas(stack);
   std::vector<bool> failed(stack.size(), false);
-  const std::vector<bool> seeThrough = SeeThroughOf(stack);
+  std::vector<bool> seeThrough = SeeThroughOf(stack);
   TZelkBitmap* top = nullptr;
   // Drawn again from the start only when a picture does not decode, or decodes to another size
   // than it had (its file changed): what it hides is then not what was thought. Each time
@@ -383,6 +383,11 @@ void TReader::ShowScene(uint32_t scene) {
       } else if (const TPictureArea area = AreaInFrame(picture->Width(), picture->Height());
                  area != areas[i]) {
         areas[i] = area;
+        again = true;
+      } else if (picture->SeeThrough != seeThrough[i]) {
+        // A bookmark keeps no word of see-through parts: what it hides is not what was thought.
+        history_.SetSeeThrough(stack[i], picture->SeeThrough);
+        seeThrough[i] = picture->SeeThrough;
         again = true;
       } else if (i + 1 < stack.size()) {
         picture->DrawTo(*SceneBitmap, 0, 0);

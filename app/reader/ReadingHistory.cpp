@@ -65,6 +65,14 @@ bool TReadingHistory::Forward() {
   return true;
 }
 
+void TReadingHistory::SetSeeThrough(uint32_t picture, bool seeThrough) {
+  TPictureRecord& record = pictures_[picture];
+  if (record.SeeThrough == seeThrough) return;
+  pictureNumbers_.erase(record);
+  record.SeeThrough = seeThrough;
+  pictureNumbers_.emplace(record, picture);
+}
+
 bool TReadingHistory::Covers(uint32_t upper, uint32_t lower) const {
   // Pictures share their top-left corner, so one covers another when it reaches at least as
   // far right and down within the frame.

@@ -65,6 +65,9 @@ class TReadingHistory {
   // loaded and replaced again before a line is shown are never seen and are not kept).
   void PictureLoaded(const std::string& name, int32_t width, int32_t height,
                      bool seeThrough = false);
+  // Corrects whether a picture has see-through parts, when decoding it again finds otherwise
+  // than its record (a bookmark does not keep it).
+  void SetSeeThrough(uint32_t picture, bool seeThrough);
   // Name: the piece the story plays now; empty when it stopped the music.
   void MusicChanged(const std::string& name);
   // A line was shown: a new entry at the end, which becomes the one on display.

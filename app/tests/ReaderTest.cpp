@@ -622,6 +622,25 @@ TEST_F(BookmarkRunTest, ClosingKeepsThePlaceAndContinueResumesItWithPictureMusic
   EXPECT_EQ(TakePlayed(), (std::vector<std::string>{"stop"}));
 }
 
+// A bookmark keeps no word of see-through parts; coming back, the picture under one shows all
+// the same.
+TEST_F(BookmarkRunTest, ContinueShowsTheSeeThroughPictureOverThePictureUnderIt) {
+  Write("red.bmp", Picture(320, 280, {255, 0, 0}));
+  if (!fixtures::RunConvert("-size 160x280 xc:none -size 160x280 xc:lime +append 'png32:" +
+                            folder.File("story/dat/sprite.png") + "'")) {
+    GTEST_SKIP() << "ImageMagick's convert is not available";
+  }
+  WriteStory("#image red.bmp\r\none\r\n#image sprite.png\r\ntwo\r\nthree\r\n#end\r\n");
+  const TRun run = Play(Joined({Click(1000)}), 2000);
+  ASSERT_EQ(run.shown, (std::vector<std::string>{"one", "two"}));
+  ReadingOptions.Continue = true;
+  Open("#image red.bmp\r\none\r\n#image sprite.png\r\ntwo\r\nthree\r\n#end\r\n");
+  EXPECT_EQ(CurrentText, "two");
+  RenderFrame();
+  EXPECT_TRUE(Shows(50, 50, {255, 0, 0})) << "the red picture under the sprite's clear half";
+  EXPECT_TRUE(Shows(250, 50, {0, 255, 0}));
+}
+
 TEST_F(BookmarkRunTest, TheEndRemovesThePlaceAndKeepsTheReadLinesForSkipping) {
   TRun run = Play(Joined({Click(1000), Click(2000)}), 4000);
   ASSERT_EQ(run.shown.size(), 3u);

@@ -13,6 +13,7 @@
 
 #include "platform/canvas/TextFace.h"
 #include "platform/common/Utf8.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/Cp932.h"
 
 namespace platform {
@@ -210,6 +211,23 @@ void* TTextFont::FontFor(char32_t character) const {
   const auto known = fallbacks_->For.find(character);
   if (known != fallbacks_->For.end()) return known->second != nullptr ? known->second : font;
   TTF_Font* found = nullptr;
+  // A character of code page 932 stays with the Japanese face, box and all, so that a
+  // Shift-JIS story draws exactly as it always did (IPAGothic lacks ∑ and the user-defined
+  // characters, for one).
+  std::string utf8;
+  AppendUtf8(character, utf8);
+  if (Utf8ToCp932(utf8) != "?") {
+    fallbacks_->For.emplace(character, nullptr);
+    return font;
+  }
+  // A face already open for other characters serves first: a Korean line asks fontconfig once,
+  // not once a syllable (half a millisecond each).
+  for (const auto& [key, open] : fallbacks_->Open) {
+    if (open != nullptr && TTF_GlyphIsProvided32(open, character) != 0) {
+      fallbacks_->For.emplace(character, open);
+      return open;
+    }
+  }
   const TFontFace face = LookUpFallbackFace(character);
   if (!face.File.empty()) {
     const auto key = std::make_pair(face.File, face.Index);

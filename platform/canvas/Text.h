@@ -16,8 +16,8 @@ namespace platform {
 // Asks fontconfig for "sans-serif:lang=ja". Looked up once per process; the first lookup that
 // finds no Japanese face, or no face at all, writes one warning line to stderr. Characters the
 // face lacks are drawn with the face the system offers for them (LookUpFallbackFace), looked up
-// once each the first time one is drawn or measured; a line whose every character the Japanese
-// face has is drawn by it alone, exactly as it always was.
+// once each the first time one is drawn or measured, when code page 932 has no form for them: a
+// line of Shift-JIS text is drawn by the Japanese face alone, exactly as it always was.
 const TFontFace& DefaultTextFace();
 
 // A piece of UTF-8 text drawn with one font (a TTF_Font, kept opaque).

@@ -175,9 +175,15 @@ TEST_F(TextOut, CharactersTheJapaneseFaceLacksAreDrawnWithAFaceThatHasThem) {
                            font.TextWidth("a\xED\x95\x9C"
                                           "b") +
                            2);
-  // Japanese text and the replacement mark stay with the Japanese face: a line it draws whole
-  // is drawn as it always was, which the frame tests hold to the pixel.
+  // Characters of code page 932 stay with the Japanese face even where it lacks them, so that a
+  // Shift-JIS story draws as it always did: IPAGothic has no ∑ (0x8794) and no user-defined
+  // characters (0xF040 on), which other faces may have.
   EXPECT_TRUE(font.HasGlyph(0x6708));
+  const std::string& face = platform::DefaultTextFace().File;
+  if (face.ends_with("ipag.ttf") || face.ends_with("fonts-japanese-gothic.ttf")) {
+    EXPECT_FALSE(font.HasGlyph(0x2211));
+    EXPECT_FALSE(font.HasGlyph(0xE000));
+  }
 }
 
 TEST_F(TextOut, TextOutsideTheSurfaceIsClippedWithoutHarm) {

@@ -133,7 +133,7 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
     }
     const auto at = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(in) - line.data());
     const TStep step = stepAt(at);
-    if (step.Why == nullptr && step.Character >= 0x80) {
+    if (encoding_ != TTextEncoding::ShiftJis && step.Why == nullptr && step.Character >= 0x80) {
       // A character code page 932 has no form for is kept as it is (BeyondShiftJis.h).
       std::string beyond;
       AppendBeyondShiftJis(step.Character, beyond);

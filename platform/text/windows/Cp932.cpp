@@ -1,8 +1,7 @@
 #include "platform/text/Cp932.h"
 
-#include "platform/text/BeyondShiftJis.h"
-
 #include "platform/common/windows/Win32.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/text/windows/CodePage932.h"
 

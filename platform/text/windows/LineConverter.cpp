@@ -60,7 +60,7 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
       continue;
     }
     const TStep step = stepAt(at);
-    if (step.Why == nullptr && step.Character >= 0x80) {
+    if (encoding_ != TTextEncoding::ShiftJis && step.Why == nullptr && step.Character >= 0x80) {
       // A character code page 932 has no form for is kept as it is (BeyondShiftJis.h).
       AppendBeyondShiftJis(step.Character, out);
       at += step.Length;
