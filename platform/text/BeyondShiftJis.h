@@ -25,6 +25,26 @@ namespace platform {
 
 inline constexpr std::size_t kBeyondShiftJisSize = 6;
 
+// Whether code page 932 takes Character in but gives another back: ¥ becomes '\', ‾ '~', — ―,
+// 〜 ～, ‖ ∥, − －, ¢ ￠, £ ￡, ¬ ￢. A story's lines keep these in the form above too, so that
+// they show and are traced as written (and ¥ is no folder separator in a name).
+constexpr bool GivenBackAsAnother(char32_t character) {
+  switch (character) {
+    case 0xA2:
+    case 0xA3:
+    case 0xA5:
+    case 0xAC:
+    case 0x2014:
+    case 0x2016:
+    case 0x203E:
+    case 0x2212:
+    case 0x301C:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Appends Character (beyond ASCII, at most U+10FFFF, no surrogate) in the form above.
 void AppendBeyondShiftJis(char32_t character, std::string& out);
 

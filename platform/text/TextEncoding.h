@@ -109,6 +109,9 @@ class TLineConverter {
   void Convert(std::span<const uint8_t> line, std::string& out, TLineMarks* marks = nullptr);
 
  private:
+  // Convert for a run of the line without a character GivenBackAsAnother (BeyondShiftJis.h).
+  void ConvertRun(std::span<const uint8_t> line, std::string& out, TLineMarks* marks);
+
   TTextEncoding encoding_;
   void* descriptor_;  // iconv_t, kept opaque so that no caller sees <iconv.h>; unused on Windows
 };

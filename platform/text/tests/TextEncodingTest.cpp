@@ -308,8 +308,16 @@ TEST(TextEncoding, LinesBecomeTheirShiftJisBytesWithOneMarkPerCharacterThatHasNo
   } cases[] = {
       {"ASCII", TTextEncoding::Utf8, "#image a.bmp // x", "#image a.bmp // x", 0, 0, 0, ""},
       {"Japanese", TTextEncoding::Utf8, "「おはよう」①～", Sjis("「おはよう」①～"), 0, 0, 0, ""},
-      // The wave dash of Macs and Linux (U+301C) is the one of Windows (U+FF5E) in code page 932.
-      {"wave dash", TTextEncoding::Utf8, "\u301C", "\x81\x60", 0, 0, 0, ""},
+      // Code page 932 would take the wave dash of Macs and Linux (U+301C) for the one of Windows
+      // (U+FF5E), and give the latter back: it is kept as written, as are ¥ (not '\'), — and the
+      // others it would give back as others. The one of Windows is its own.
+      {"wave dash", TTextEncoding::Utf8, "\u301C\uFF5E", Beyond(0x301C) + "\x81\x60", 0, 0, 0, ""},
+      {"given back as others", TTextEncoding::Utf8, "¥1 — ‾",
+       Beyond(0xA5) + "1 " + Beyond(0x2014) + " " + Beyond(0x203E), 0, 0, 0, ""},
+      {"a mark after one", TTextEncoding::Utf8, "a¥b\x80", "a" + Beyond(0xA5) + "b" + mark, 1, 4, 0,
+       "a byte that continues a character where none began"},
+      {"a mark cut short before one", TTextEncoding::Utf8, "a\xE3¥", "a" + mark + Beyond(0xA5), 1,
+       2, 0, "a character cut short"},
       {"NUL and TAB", TTextEncoding::Utf8, "a\0\tb"s, "a\0\tb"s, 0, 0, 0, ""},
       // Kept as they are, in the form of BeyondShiftJis.h: no marks.
       {"no Shift-JIS form", TTextEncoding::Utf8, "a😀bé", "a" + Beyond(0x1F600) + "b" + Beyond(0xE9),
@@ -437,7 +445,7 @@ TEST(TextEncoding, MarksShowAsTheReplacementMarkOfUndecodableBytes) {
 // becomes UTF-8 again, next to characters of every kind.
 TEST(TextEncoding, CharactersWithoutAFormComeBackAsWritten) {
   for (const std::string line : {"café", "naïve 😀 done", "你好，世界", "안녕하세요", "月と한と😀と①",
-                                 "é//comment", "@label 한"}) {
+                                 "é//comment", "@label 한", "¥100 — 〜 ‾ − ¢"}) {
     for (const TTextEncoding encoding : {TTextEncoding::Utf8, TTextEncoding::Utf16Le}) {
       std::string bytes = line;
       if (encoding == TTextEncoding::Utf16Le) {

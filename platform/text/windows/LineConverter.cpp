@@ -49,7 +49,8 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
           !win32::DecodeCp932(bytes.data() + at, static_cast<int>(length)).empty()) {
         converted.assign(bytes.substr(at, length));
       }
-    } else if (const TStep step = stepAt(at); step.Why == nullptr) {
+    } else if (const TStep step = stepAt(at);
+               step.Why == nullptr && !GivenBackAsAnother(step.Character)) {
       length = step.Length;
       converted = step.Character < 0x80 ? std::string(1, static_cast<char>(step.Character))
                                         : win32::EncodeCp932(step.Character);
