@@ -1,10 +1,12 @@
 // Story file bytes -> the encoding detector -> the lines as the player reads them.
 //
 // Input: the whole story file. What counts as a finding, besides a crash or a leak:
-// - a file that is valid Shift-JIS (and has no byte-order mark) is read as anything else;
+// - a file that is valid Shift-JIS (and has no byte-order mark) is read as anything but
+//   Shift-JIS or, when it is valid UTF-8 too, UTF-8 said to be valid Shift-JIS as well;
 // - a file read as Shift-JIS comes in other than byte for byte as the plain reader gives it;
-// - a converted line holds anything but characters of code page 932 and marks, more marks than
-//   the file's line has bytes, or a count of marks that disagrees with the line;
+// - a converted line holds anything but characters of code page 932, characters beyond it in
+//   their form (BeyondShiftJis.h) and marks, more marks than the file's line has bytes, or a
+//   count of marks that disagrees with the line;
 // - a file said to seem UTF-16 or UTF-32 that holds no NUL byte, is not of whole units, or is
 //   said to have a mark it does not begin with (or UTF-16's mark, with which it is read as such).
 
@@ -16,6 +18,7 @@
 #include "fuzz/FuzzCommon.h"
 #include "platform/common/Errors.h"
 #include "platform/files/TextFile.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/TextEncoding.h"
 
@@ -47,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool hasMark = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
                        bytes.starts_with("\xFE\xFF");
   FUZZ_CHECK(found.ByteOrderMark == hasMark);
-  if (!hasMark && IsValidCp932(bytes)) {
-    FUZZ_CHECK(found.Encoding == platform::TTextEncoding::ShiftJis);
+  if (!hasMark && IsValidCp932(bytes) && found.Encoding != platform::TTextEncoding::ShiftJis) {
+    FUZZ_CHECK(found.Encoding == platform::TTextEncoding::Utf8 && found.AlsoShiftJis);
   }
   using platform::TSeemingEncoding;
   if (found.Seems != TSeemingEncoding::None) {
@@ -78,12 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::size_t i = 0; i < read.size(); ++i) {
       std::string unmarked;
       std::size_t count = 0;
-      for (const char c : read[i]) {
-        if (c == platform::kNoShiftJisMark) {
+      const std::string& line = read[i];
+      for (std::size_t at = 0; at < line.size();) {
+        if (platform::BeyondShiftJisAt(line, at) != 0) {
+          unmarked += '?';
+          at += platform::kBeyondShiftJisSize;
+        } else if (line[at] == platform::kNoShiftJisMark) {
           ++count;
           unmarked += '?';
+          ++at;
         } else {
-          unmarked += c;
+          unmarked += line[at++];
         }
       }
       FUZZ_CHECK(IsValidCp932(unmarked));

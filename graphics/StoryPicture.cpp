@@ -30,6 +30,8 @@ TPictureRead LoadStoryPicture(TZelkBitmap& bitmap, const std::string& fileName) 
   const platform::TPictureKind named = KindOfName(fileName);
   try {
     bitmap.LoadImage(fileName);
+    bitmap.Alpha.clear();
+    bitmap.SeeThrough = false;
     return {named, false};
   } catch (const platform::EGraphicError& refusal) {
     const std::vector<uint8_t> bytes = platform::ReadPictureFile(fileName);
@@ -60,6 +62,8 @@ TPictureRead LoadStoryPicture(TZelkBitmap& bitmap, const std::string& fileName) 
     }
     bitmap.TakePixels(picture.Width, picture.Height, picture.Pitch, std::move(picture.Pixels));
     bitmap.BuildPixelTable();
+    bitmap.SeeThrough = !picture.Alpha.empty();
+    bitmap.Alpha = std::move(picture.Alpha);
     return {content.Kind, true};
   }
 }

@@ -21,7 +21,8 @@ struct TPictureRead {
   bool ByContent = false;
 };
 
-// Loads FileName into Bitmap and rebuilds its table. On failure raises what LoadImage raises:
+// Loads FileName into Bitmap and rebuilds its table, with the picture's see-through parts in its
+// Alpha (ZelkBmp.h) when it has them. On failure raises what LoadImage raises:
 // the reader's own words when the content is of the kind the name says (or of no kind at all,
 // then with what it seems to be and the kinds that are read); the bitmap keeps its picture.
 TPictureRead LoadStoryPicture(TZelkBitmap& bitmap, const std::string& fileName);

@@ -260,6 +260,17 @@ void OnTextPage(TStringDynArray Page) {
 
 void OnImageCommand(TStringDynArray Tokens) {
   if (Tokens.size() < 2) throw platform::ERangeError("#image needs a file name");
+  // What is on screen now, unshaded: the scene with the picture over it. Only a picture with
+  // see-through parts needs it, which is not known before it is read.
+  TZelkBitmap before;
+  before.SetSize(SceneBitmap->Width(), SceneBitmap->Height());
+  before.Canvas().CopyFrom(0, 0, SceneBitmap->Width(), SceneBitmap->Height(), SceneBitmap->Canvas(),
+                           0, 0);
+  before.BuildPixelTable();
+  ImageBitmap->DrawTo(before, 0, 0);
   // By its name, or failing that by its content (StoryPicture.h).
   LoadStoryPicture(*ImageBitmap, DatFile(Tokens[1]));
+  // A picture with see-through parts is blended over what was on screen before it, once: the
+  // frames then draw it as they draw any picture.
+  ImageBitmap->ComposeOver(before);
 }

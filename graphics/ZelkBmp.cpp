@@ -6,6 +6,7 @@
 #include "platform/common/Errors.h"
 #include "platform/components/Application.h"
 #include "platform/components/Forms.h"
+#include "platform/pictures/AlphaBlend.h"
 #include "platform/pictures/JpegImage.h"
 
 namespace {
@@ -103,7 +104,47 @@ void TZelkBitmap::BuildPixelTable() {
 }
 
 void TZelkBitmap::DrawTo(TZelkBitmap& dest, int x, int y) const {
-  dest.Canvas().CopyFrom(x, y, Width(), Height(), Canvas(), 0, 0);
+  if (Alpha.empty()) {
+    dest.Canvas().CopyFrom(x, y, Width(), Height(), Canvas(), 0, 0);
+    return;
+  }
+  TZelkBitmap composed;
+  composed.SetSize(Width(), Height());
+  composed.Canvas().CopyFrom(0, 0, Width(), Height(), Canvas(), 0, 0);
+  composed.BuildPixelTable();
+  composed.Alpha = Alpha;
+  TZelkBitmap backdrop;
+  backdrop.SetSize(Width(), Height());
+  backdrop.BuildPixelTable();
+  backdrop.Fill(PixelBlack);
+  backdrop.Canvas().CopyFrom(0, 0, Width(), Height(), dest.Canvas(), x, y);
+  composed.ComposeOver(backdrop);
+  dest.Canvas().CopyFrom(x, y, Width(), Height(), composed.Canvas(), 0, 0);
+}
+
+void TZelkBitmap::ComposeOver(const TZelkBitmap& backdrop) {
+  if (Alpha.empty()) return;
+  const auto width = static_cast<std::size_t>(Width());
+  const int64_t backWidth = backdrop.Width();
+  const int64_t backHeight = backdrop.Height();
+  for (int y = 0; y < Height(); ++y) {
+    uint8_t* row = ScanLine(y);
+    const uint8_t* under = y < backHeight ? backdrop.ScanLine(y) : nullptr;
+    for (int x = 0; x < Width(); ++x) {
+      const unsigned cover =
+          Alpha[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+      if (cover == 255) continue;
+      uint8_t* pixel = row + std::ptrdiff_t{x} * 3;
+      const uint8_t* back =
+          under != nullptr && x < backWidth ? under + std::ptrdiff_t{x} * 3 : nullptr;
+      // The pixel holds its colour over black already: what shows through is added.
+      for (int c = 0; c < 3; ++c) {
+        pixel[c] = platform::AddUnder(pixel[c], back == nullptr ? 0 : back[c],
+                                      static_cast<uint8_t>(cover));
+      }
+    }
+  }
+  Alpha.clear();
 }
 
 void TZelkBitmap::DrawText(int x, int y, std::string_view text) {

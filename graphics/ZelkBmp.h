@@ -70,8 +70,14 @@ class TZelkBitmap : public platform::TBitmap {
   // or picture through TBitmap directly leaves it stale until BuildPixelTable runs; every
   // operation of this class that replaces the storage rebuilds it.
   TPixelTable Rows;
-  // An optional mask, owned. Nothing assigns one, so DrawTo always makes a plain copy.
+  // An optional mask, owned. Nothing assigns one.
   std::unique_ptr<platform::TBitmap> Mask;
+  // Of a picture with see-through parts, as LoadStoryPicture read it: Width x Height bytes, row
+  // after row, how much of each pixel covers what lies under it; the pixels are then its colours
+  // over black. Empty for an opaque picture, and once ComposeOver has made it opaque.
+  std::vector<uint8_t> Alpha;
+  // Whether the picture last loaded had see-through parts, composed or not yet.
+  bool SeeThrough = false;
 
   // ResizeFill with PixelWhite.
   void Resize(int width, int height);
@@ -89,8 +95,12 @@ class TZelkBitmap : public platform::TBitmap {
   void LoadJpeg(const std::string& fileName);
   // Forces 24 bits per pixel and rebuilds Rows from the current storage.
   void BuildPixelTable();
-  // One block copy of the whole bitmap onto Dest with its top-left at (X, Y), clipped to Dest.
+  // One block copy of the whole bitmap onto Dest with its top-left at (X, Y), clipped to Dest;
+  // a bitmap with Alpha is blended over what Dest holds instead.
   void DrawTo(TZelkBitmap& dest, int x, int y) const;
+  // Makes a picture with Alpha opaque: each pixel blended over the pixel of Backdrop at the same
+  // place (black beyond Backdrop). Alpha is emptied; SeeThrough stays.
+  void ComposeOver(const TZelkBitmap& backdrop);
   // Writes a Shift-JIS line with the top-left of its cells at (X, Y) in the current text style.
   void DrawText(int x, int y, std::string_view text);
   // One block copy of the whole bitmap onto the paint box's canvas at (0, 0); the box's size is

@@ -25,6 +25,7 @@
 #include "platform/files/InputFile.h"
 #include "platform/files/TextFile.h"
 #include "platform/midi/MidiLibrary.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/ShiftJis.h"
 #include "script/StoryFiles.h"
@@ -88,7 +89,9 @@ void ForEachPiece(const std::string& line, TVisit visit) {
   std::size_t start = 0;
   std::size_t at = 0;
   while (at < line.size()) {
-    at += platform::CharLength(line, at);
+    // A character beyond Shift-JIS is never cut in two.
+    at += platform::BeyondShiftJisAt(line, at) != 0 ? platform::kBeyondShiftJisSize
+                                                    : platform::CharLength(line, at);
     if (at - start >= kPiece || at == line.size()) {
       if (!visit(start, std::string_view(line).substr(start, at - start))) return;
       start = at;
@@ -274,17 +277,17 @@ class TChecker {
                   "; it is read as " + name + " and shows garbled: save it as UTF-8" +
                   (utf32 ? "" : ", or as UTF-16 with a byte-order mark"));
     } else if (found.Encoding == platform::TTextEncoding::Utf8) {
-      Note(0, "the story is written in " + name +
-                  "; it is read converted to Shift-JIS (code page 932), line by line");
+      Note(0, "the story is written in " + name);
     } else if (found.Encoding != platform::TTextEncoding::ShiftJis) {
       Warn(0, "the story is written in " + name +
                   "; morvi reads it, but players before it and most text tools (grep, diff) "
                   "do not: save it as UTF-8");
     }
-    if (found.AlsoUtf8) {
+    if (found.AlsoShiftJis) {
       Note(0,
-           "the story is valid both as Shift-JIS and as UTF-8, and is read as Shift-JIS; if it "
-           "was written as UTF-8, save it with a byte-order mark");
+           "the story is valid both as UTF-8 and as Shift-JIS, and is read as UTF-8; if it was "
+           "written in Shift-JIS (half-width katakana alone can pass for UTF-8), add a line "
+           "holding a kana, such as \"// あ\", and it is read as Shift-JIS");
     }
     if (found.NearlyUtf8) {
       Warn(static_cast<int32_t>(found.Utf8FailLine),

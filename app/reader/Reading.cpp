@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -36,8 +37,10 @@
 #include "platform/files/TextFile.h"
 #include "platform/files/UserFolders.h"
 #include "platform/files/Utf8Path.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/ShiftJis.h"
+#include "platform/text/TextEncoding.h"
 #include "script/LineAgain.h"
 #include "script/StoryFiles.h"
 #include "shell/ZelkTimer.h"
@@ -53,6 +56,18 @@ constexpr std::size_t kCachedBytes = 64u << 20;
 // "morvi ― skip": 0x815C is the dash of code page 932 (U+2015).
 constexpr const char* kTitleDash = " \x81\x5C ";
 
+// The story's name as the title shows it: its folder's (the player runs in it), in Shift-JIS as
+// captions are, with the characters Shift-JIS lacks kept as a story's lines keep them.
+std::string StoryName() {
+  const std::filesystem::path folder = platform::CanonicalWorkingFolder();
+  const std::filesystem::path name = folder.has_filename() ? folder.filename() : folder;
+  const std::string utf8 = platform::Printable(platform::Utf8FromPath(name));
+  std::string shiftJis;
+  platform::TLineConverter(platform::TTextEncoding::Utf8)
+      .Convert(std::span(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size()), shiftJis);
+  return shiftJis;
+}
+
 // Lines quote the story's names, and so whatever control characters they hold.
 void Say(const std::string& line) {
   std::fprintf(stderr, "morvi: %s\n", platform::Printable(line).c_str());
@@ -66,7 +81,11 @@ std::string Shown(const std::string& name) {
 
 int32_t Characters(const std::string& text) {
   int32_t count = 0;
-  for (std::size_t i = 0; i < text.size(); i += platform::CharLength(text, i)) ++count;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    // A character beyond Shift-JIS counts once, as it shows.
+    i += platform::BeyondShiftJisAt(text, i) != 0 ? platform::kBeyondShiftJisSize
+                                                  : platform::CharLength(text, i);
+  }
   return count;
 }
 
@@ -95,12 +114,14 @@ TPictureArea AreaInFrame(int32_t width, int32_t height) {
   return {std::min(width, kFrameWidth), std::min(height, kFrameHeight)};
 }
 
-// Which pictures of a stack (bottom first) show: pictures are opaque and drawn from the
-// top-left, so one that a picture above it covers at least as far right and down shows nowhere.
-// A picture that failed shows nothing and hides nothing. Only the pictures that show are
-// compared with, since whatever a hidden one covers, the picture hiding it covers too.
+// Which pictures of a stack (bottom first) show: pictures are drawn from the top-left, so one
+// that an opaque picture above it covers at least as far right and down shows nowhere. A
+// picture that failed shows nothing and hides nothing, nor does one with see-through parts. Only
+// the pictures that show are compared with, since whatever a hidden one covers, the picture
+// hiding it covers too.
 std::vector<bool> PicturesShown(const std::vector<TPictureArea>& areas,
-                                const std::vector<bool>& failed) {
+                                const std::vector<bool>& failed,
+                                const std::vector<bool>& seeThrough) {
   std::vector<bool> shown(areas.size(), false);
   std::vector<TPictureArea> above;
   for (std::size_t i = areas.size(); i-- > 0;) {
@@ -109,7 +130,7 @@ std::vector<bool> PicturesShown(const std::vector<TPictureArea>& areas,
     shown[i] = std::none_of(above.begin(), above.end(), [&](const TPictureArea& upper) {
       return upper.first >= width && upper.second >= height;
     });
-    if (shown[i]) above.push_back(areas[i]);
+    if (shown[i] && !seeThrough[i]) above.push_back(areas[i]);
   }
   return shown;
 }
@@ -176,6 +197,7 @@ class TReader : public TReaderControls {
   void ShowHistoryEntry();
   void ShowScene(uint32_t scene);
   std::vector<TPictureArea> RecordedAreas(const std::vector<uint32_t>& stack) const;
+  std::vector<bool> SeeThroughOf(const std::vector<uint32_t>& stack) const;
   void PlayMusic(const std::string& name);
   TZelkBitmap* Picture(uint32_t picture);
   void KeepLivePicture();
@@ -212,6 +234,7 @@ class TReader : public TReaderControls {
   TPaceMode modeShown_ = TPaceMode::None;
   std::string problem_;  // said in the title after the mode; empty: none
   std::string problemShown_;
+  std::size_t backShown_ = 0;  // lines back in the history, as the title says
 
   std::optional<TBookmarkStore> store_;
   std::string storeProblem_;  // why there is no store
@@ -241,11 +264,15 @@ TReader::TReader(TZelkForm& form, TPageProc page, TCommandProc midi, TCommandPro
       showPage_(page),
       playMidi_(midi),
       loadImage_(image),
-      caption_(form.Caption()),
+      // The program's name, as the form's caption begins (a story dropped onto the window finds
+      // the old story's name after it).
+      caption_(form.Caption().substr(0, form.Caption().find(kTitleDash)) + kTitleDash +
+               StoryName()),
       fullScreen_(form) {
   // The window may be made larger, or maximized: the picture is fitted to it by whole numbers.
   // The form keeps its own border style; only the window on screen lets itself be resized.
   form_.NativeWindow().SetStyle(true, true);
+  form_.SetCaption(caption_);
   pace_.SetAutoDelay(ReadingOptions.AutoDelay);
   pace_.SetSkipUnread(ReadingOptions.SkipUnread);
   if (const TScriptUnit* unit = Unit()) read_.assign(static_cast<std::size_t>(unit->Count), false);
@@ -348,15 +375,18 @@ void TReader::Image(const TStringDynArray& tokens) {
     throw;
   }
   // A picture that covers the frame hides every one that failed before it.
-  if (ImageBitmap->Width() >= kFrameWidth && ImageBitmap->Height() >= kFrameHeight) {
+  if (ImageBitmap->Width() >= kFrameWidth && ImageBitmap->Height() >= kFrameHeight &&
+      !ImageBitmap->SeeThrough) {
     lacking_.clear();
   }
   lacking_.erase(tokens[1]);
   // Loaded (a failure has left on its way): the picture shows from the next line on.
-  history_.PictureLoaded(tokens[1], ImageBitmap->Width(), ImageBitmap->Height());
+  history_.PictureLoaded(tokens[1], ImageBitmap->Width(), ImageBitmap->Height(),
+                         ImageBitmap->SeeThrough);
   liveIsScene_ = false;
   // A picture decoded for going back may be older than the file the story just read.
-  const TPictureRecord record{tokens[1], ImageBitmap->Width(), ImageBitmap->Height()};
+  const TPictureRecord record{tokens[1], ImageBitmap->Width(), ImageBitmap->Height(),
+                              ImageBitmap->SeeThrough};
   std::erase_if(cache_, [&](const auto& kept) { return history_.Picture(kept.first) == record; });
 }
 
@@ -401,6 +431,7 @@ void TReader::ShowScene(uint32_t scene) {
   const std::vector<uint32_t>& stack = history_.ScenePictures(scene);
   std::vector<TPictureArea> areas = RecordedAreas(stack);
   std::vector<bool> failed(stack.size(), false);
+  std::vector<bool> seeThrough = SeeThroughOf(stack);
   TZelkBitmap* top = nullptr;
   // Drawn again from the start only when a picture does not decode, or decodes to another size
   // than it had (its file changed): what it hides is then not what was thought. Each time
@@ -410,7 +441,7 @@ void TReader::ShowScene(uint32_t scene) {
     again = false;
     top = nullptr;
     SceneBitmap->Fill(PixelBlack);
-    const std::vector<bool> shown = PicturesShown(areas, failed);
+    const std::vector<bool> shown = PicturesShown(areas, failed, seeThrough);
     for (std::size_t i = 0; i < stack.size() && !again; ++i) {
       if (!shown[i]) continue;
       TZelkBitmap* picture = Picture(stack[i]);
@@ -419,6 +450,11 @@ void TReader::ShowScene(uint32_t scene) {
       } else if (const TPictureArea area = AreaInFrame(picture->Width(), picture->Height());
                  area != areas[i]) {
         areas[i] = area;
+        again = true;
+      } else if (picture->SeeThrough != seeThrough[i]) {
+        // A bookmark keeps no word of see-through parts: what it hides is not what was thought.
+        history_.SetSeeThrough(stack[i], picture->SeeThrough);
+        seeThrough[i] = picture->SeeThrough;
         again = true;
       } else if (i + 1 < stack.size()) {
         picture->DrawTo(*SceneBitmap, 0, 0);
@@ -429,12 +465,22 @@ void TReader::ShowScene(uint32_t scene) {
   }
   if (top != nullptr) {
     CopyPicture(*top, *ImageBitmap);
+    // A top picture with see-through parts shows the pictures under it, as when first shown.
+    ImageBitmap->Alpha = top->Alpha;
+    ImageBitmap->SeeThrough = top->SeeThrough;
+    ImageBitmap->ComposeOver(*SceneBitmap);
   } else {
     ImageBitmap->SetSize(0, 0);
     ImageBitmap->BuildPixelTable();
   }
   sceneShown_ = scene;
   liveIsScene_ = true;
+}
+
+std::vector<bool> TReader::SeeThroughOf(const std::vector<uint32_t>& stack) const {
+  std::vector<bool> seeThrough;
+  for (const uint32_t picture : stack) seeThrough.push_back(history_.Picture(picture).SeeThrough);
+  return seeThrough;
 }
 
 std::vector<TPictureArea> TReader::RecordedAreas(const std::vector<uint32_t>& stack) const {
@@ -489,7 +535,9 @@ TZelkBitmap* TReader::Picture(uint32_t picture) {
 void TReader::KeepLivePicture() {
   // Coming back to the newest line then needs no decoding.
   const std::vector<uint32_t>& stack = history_.ScenePictures(sceneShown_);
-  if (!liveIsScene_ || stack.empty()) return;
+  // A picture with see-through parts is on screen blended over those under it; the picture
+  // itself, which other scenes may show over others, is decoded again.
+  if (!liveIsScene_ || stack.empty() || ImageBitmap->SeeThrough) return;
   const uint32_t top = stack.back();
   if (std::any_of(cache_.begin(), cache_.end(), [&](const auto& k) { return k.first == top; })) {
     return;
@@ -536,8 +584,9 @@ void TReader::BeginAt(const std::vector<std::string>& pictures, const std::strin
       lacking.insert(*name);
       continue;
     }
-    const bool covers = bitmap->Width() >= kFrameWidth && bitmap->Height() >= kFrameHeight;
-    TPictureRecord record{*name, bitmap->Width(), bitmap->Height()};
+    const bool covers =
+        bitmap->Width() >= kFrameWidth && bitmap->Height() >= kFrameHeight && !bitmap->SeeThrough;
+    TPictureRecord record{*name, bitmap->Width(), bitmap->Height(), bitmap->SeeThrough};
     stack.emplace(stack.begin(), std::move(record), std::move(bitmap));
     if (covers) break;
   }
@@ -854,10 +903,17 @@ void TReader::Tick() {
 
 void TReader::ShowMode() {
   const TPaceMode mode = pace_.Mode();
-  if (mode == modeShown_ && problemShown_ == problem_) return;
+  const std::size_t back = history_.Empty() ? 0 : history_.Size() - 1 - history_.Cursor();
+  if (mode == modeShown_ && problemShown_ == problem_ && back == backShown_) return;
   modeShown_ = mode;
   problemShown_ = problem_;
+  backShown_ = back;
   std::string caption = caption_;
+  // Back in the lines read: how far from the newest.
+  if (back > 0) {
+    caption +=
+        kTitleDash + std::string("back ") + std::to_string(back) + (back == 1 ? " line" : " lines");
+  }
   switch (mode) {
     case TPaceMode::None:
       break;
@@ -952,8 +1008,8 @@ bool TReader::ResumeKept(bool asNote) {
     // them hide are never drawn, so they need not.
     history_ = std::move(history);
     const std::vector<uint32_t>& stack = history_.ScenePictures(history_.Current().Scene);
-    const std::vector<bool> shown =
-        PicturesShown(RecordedAreas(stack), std::vector<bool>(stack.size(), false));
+    const std::vector<bool> shown = PicturesShown(
+        RecordedAreas(stack), std::vector<bool>(stack.size(), false), SeeThroughOf(stack));
     for (std::size_t i = 0; i < stack.size(); ++i) {
       if (shown[i] && Picture(stack[i]) == nullptr) {
         why = "the picture dat/" + Shown(history_.Picture(stack[i]).Name) + " cannot be shown";

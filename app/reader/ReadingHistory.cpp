@@ -12,8 +12,9 @@ TReadingHistory::TReadingHistory(int32_t frameWidth, int32_t frameHeight)
   musicNumbers_[""] = 0;
 }
 
-void TReadingHistory::PictureLoaded(const std::string& name, int32_t width, int32_t height) {
-  pictureLoaded_ = PictureNumber(TPictureRecord{name, width, height});
+void TReadingHistory::PictureLoaded(const std::string& name, int32_t width, int32_t height,
+                                    bool seeThrough) {
+  pictureLoaded_ = PictureNumber(TPictureRecord{name, width, height, seeThrough});
   pictureWaiting_ = true;
 }
 
@@ -64,11 +65,20 @@ bool TReadingHistory::Forward() {
   return true;
 }
 
+void TReadingHistory::SetSeeThrough(uint32_t picture, bool seeThrough) {
+  TPictureRecord& record = pictures_[picture];
+  if (record.SeeThrough == seeThrough) return;
+  pictureNumbers_.erase(record);
+  record.SeeThrough = seeThrough;
+  pictureNumbers_.emplace(record, picture);
+}
+
 bool TReadingHistory::Covers(uint32_t upper, uint32_t lower) const {
   // Pictures share their top-left corner, so one covers another when it reaches at least as
   // far right and down within the frame.
   const auto& a = pictures_[upper];
   const auto& b = pictures_[lower];
+  if (a.SeeThrough) return false;
   return std::min(a.Width, frameWidth_) >= std::min(b.Width, frameWidth_) &&
          std::min(a.Height, frameHeight_) >= std::min(b.Height, frameHeight_);
 }

@@ -22,15 +22,18 @@
 #include <tuple>
 #include <vector>
 
-// A picture as the story loaded it: the name after #image (Shift-JIS, as written) and its size.
+// A picture as the story loaded it: the name after #image (Shift-JIS, as written), its size, and
+// whether it has see-through parts (then it hides nothing under it).
 struct TPictureRecord {
   std::string Name;
   int32_t Width = 0;
   int32_t Height = 0;
+  bool SeeThrough = false;
 
   friend bool operator==(const TPictureRecord&, const TPictureRecord&) = default;
   friend auto operator<=>(const TPictureRecord& a, const TPictureRecord& b) {
-    return std::tie(a.Name, a.Width, a.Height) <=> std::tie(b.Name, b.Width, b.Height);
+    return std::tie(a.Name, a.Width, a.Height, a.SeeThrough) <=>
+           std::tie(b.Name, b.Width, b.Height, b.SeeThrough);
   }
 };
 
@@ -60,7 +63,11 @@ class TReadingHistory {
 
   // What the story does, as it happens. A picture loaded shows from the next line on (pictures
   // loaded and replaced again before a line is shown are never seen and are not kept).
-  void PictureLoaded(const std::string& name, int32_t width, int32_t height);
+  void PictureLoaded(const std::string& name, int32_t width, int32_t height,
+                     bool seeThrough = false);
+  // Corrects whether a picture has see-through parts, when decoding it again finds otherwise
+  // than its record (a bookmark does not keep it).
+  void SetSeeThrough(uint32_t picture, bool seeThrough);
   // Name: the piece the story plays now; empty when it stopped the music.
   void MusicChanged(const std::string& name);
   // A line was shown: a new entry at the end, which becomes the one on display.

@@ -332,8 +332,9 @@ TEST_F(AuthorLoopTest, ABrokenStoryIsSaidAndTheScreenStaysUntilItIsMended) {
                          ")\n"
                          "morvi: dat/story.txt:10000: the story is too long; a story may have at "
                          "most 9999 lines\n");
-  EXPECT_EQ(captions, (std::vector<std::string>{"morvi ― not reloaded: dat/story.txt has a problem",
-                                                "morvi"}));
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"morvi ― story ― not reloaded: dat/story.txt has a problem",
+                                      "morvi ― story"}));
   // Meanwhile the story on screen stayed; mended, it shows at once.
   ASSERT_EQ(run.texts.size(), 2u);
   EXPECT_EQ(run.texts[0].second, "one");
@@ -420,8 +421,9 @@ TEST_F(AuthorLoopTest, AStartThatFailsWaitsForThePictureAndStartsWhenItComes) {
   EXPECT_EQ(run.boxes, 0u);
   EXPECT_EQ(run.err,
             "morvi: dat/story.txt:1: cannot open \"dat/later.bmp\": No such file or directory\n");
-  EXPECT_EQ(captions, (std::vector<std::string>{"morvi ― not reloaded: dat/story.txt has a problem",
-                                                "morvi"}));
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"morvi ― story ― not reloaded: dat/story.txt has a problem",
+                                      "morvi ― story"}));
   const uint64_t one = FirstShown(run.texts, "one");
   ASSERT_NE(one, 0u);
   EXPECT_LE(one - 1000, 500u);
@@ -506,8 +508,9 @@ TEST_P(HalfWrittenTest, IsNotReloadedUntilItIsWhole) {
   EXPECT_EQ(
       run.err,
       "morvi: dat/story.txt:4: the file ends inside a character, as one saved halfway does\n");
-  EXPECT_EQ(captions, (std::vector<std::string>{"morvi ― not reloaded: dat/story.txt has a problem",
-                                                "morvi"}));
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"morvi ― story ― not reloaded: dat/story.txt has a problem",
+                                      "morvi ― story"}));
   // "one" stayed while the story was half-written; whole, it shows as "ONE".
   ASSERT_EQ(run.texts.size(), 2u);
   EXPECT_EQ(run.texts[0].second, "one");

@@ -214,9 +214,9 @@ TEST_F(ReaderOverlayTest, EscapeLeavesFullScreenAndStopsSkippingAsBeforeRatherTh
   EXPECT_FALSE(Window().fullScreen);
   EXPECT_EQ(ReadingScreen(), TOverlayScreen::None);
   Press(platform::VK_TAB);
-  EXPECT_EQ(Window().caption, "morvi \x81\x5C skip");
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story \x81\x5C skip");
   Press(platform::VK_ESCAPE);
-  EXPECT_EQ(Window().caption, "morvi");
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story");
   EXPECT_EQ(ReadingScreen(), TOverlayScreen::None);
   Press(platform::VK_ESCAPE);
   EXPECT_EQ(ReadingScreen(), TOverlayScreen::Menu);
@@ -226,7 +226,7 @@ TEST_F(ReaderOverlayTest, MenuRowsChangeTheReadersSettingsByClickAndByKey) {
   Open(Numbered(1, 6));
   RightClick();
   ClickAt(MenuRow(TMenuItem::Auto));
-  EXPECT_EQ(Window().caption, "morvi \x81\x5C auto");
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story \x81\x5C auto");
   ClickAt(MenuRow(TMenuItem::FullScreen));
   EXPECT_TRUE(Window().fullScreen);
   EXPECT_EQ(ReadingScreen(), TOverlayScreen::Menu) << "settings leave the menu open";
@@ -265,7 +265,7 @@ TEST_F(ReaderOverlayTest, StartOverReadsFromTheFirstLineWithAFreshHistoryAndTheL
   EXPECT_EQ(CurrentText, "line 1") << "nothing before it in the new reading";
   // Skipping goes through the lines read before starting over.
   Press(platform::VK_TAB);
-  EXPECT_EQ(Window().caption, "morvi \x81\x5C skip");
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story \x81\x5C skip");
 }
 
 TEST_F(ReaderOverlayTest, AutoReadingAndSkippingWaitWhileTheMenuIsOpen) {

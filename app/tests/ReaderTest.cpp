@@ -284,6 +284,43 @@ TEST_F(ReaderTest, APictureDeletedWhileReadingIsLeftOutOnGoingBackWithOneLine) {
   EXPECT_EQ(ImageBitmap->Width(), 100);
 }
 
+// A picture with see-through parts shows the picture under it, going back and forward too: it
+// hides nothing under it, and one picture over two others shows each where it was.
+TEST_F(ReaderTest, GoingBackShowsASeeThroughPictureOverThePictureItWasShownOver) {
+  Write("red.bmp", Picture(320, 280, {255, 0, 0}));
+  Write("blue.bmp", Picture(320, 280, {0, 0, 255}));
+  // Its left half transparent, its right half green.
+  if (!fixtures::RunConvert("-size 160x280 xc:none -size 160x280 xc:lime +append 'png32:" +
+                            folder.File("story/dat/sprite.png") + "'")) {
+    GTEST_SKIP() << "ImageMagick's convert is not available";
+  }
+  constexpr fixtures::TRgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0};
+  Open(
+      "#image red.bmp\r\none\r\n#image sprite.png\r\ntwo\r\n#image blue.bmp\r\nthree\r\n"
+      "#image sprite.png\r\nfour\r\n#end\r\n");
+  const auto shows = [&](const std::string& line, fixtures::TRgb left, fixtures::TRgb right) {
+    RenderFrame();
+    EXPECT_EQ(CurrentText, line);
+    EXPECT_TRUE(Shows(50, 50, left)) << line << ": left";
+    EXPECT_TRUE(Shows(250, 50, right)) << line << ": right";
+  };
+  shows("one", kRed, kRed);
+  ClickNow();
+  shows("two", kRed, kGreen);
+  ClickNow();
+  shows("three", kBlue, kBlue);
+  ClickNow();
+  shows("four", kBlue, kGreen);
+  Press(platform::VK_UP);
+  shows("three", kBlue, kBlue);
+  Press(platform::VK_UP);
+  shows("two", kRed, kGreen);
+  Press(platform::VK_UP);
+  shows("one", kRed, kRed);
+  WheelNow(-3);
+  shows("four", kBlue, kGreen);
+}
+
 TEST_F(ReaderTest, ClickSpaceAndEnterGoForwardWhileBackThenStepTheStory) {
   Open(Numbered(1, 6));
   for (int i = 0; i < 3; ++i) ClickNow();
@@ -461,28 +498,39 @@ TEST_F(ReaderTest, AClickWhileAutoReadingReadsOnAtOnceAndAutoGoesOn) {
   EXPECT_EQ(run.shown, (std::vector<std::string>{"line 1", "line 2", "line 3"}));
 }
 
-TEST_F(ReaderTest, TheTitleSaysWhatReadsOn) {
+TEST_F(ReaderTest, TheTitleNamesTheStoryAndSaysWhatReadsOnAndHowFarBack) {
+  // The story's folder is "story"; 0x815C is the title's dash.
   Open(Numbered(1, 5));
-  EXPECT_EQ(Window().caption, "morvi");
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story");
   Press(platform::VK_TAB);
-  EXPECT_EQ(Window().caption, "morvi \x81\x5C skip");
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story \x81\x5C skip");
   Press(platform::VK_ESCAPE);
-  EXPECT_EQ(Window().caption, "morvi");
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story");
   Send(platform::WM_KEYDOWN, platform::VK_SHIFT);
   Press(platform::VK_TAB);
   Send(platform::WM_KEYUP, platform::VK_SHIFT);
-  EXPECT_EQ(Window().caption, "morvi \x81\x5C skip all");
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story \x81\x5C skip all");
   ClickNow();
-  EXPECT_EQ(Window().caption, "morvi") << "a click switches skipping off";
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story") << "a click switches skipping off";
   EXPECT_EQ(CurrentText, "line 1") << "... and reads nothing on";
   Press('A');
-  EXPECT_EQ(Window().caption, "morvi \x81\x5C auto");
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story \x81\x5C auto");
   Send(platform::WM_KEYDOWN, platform::VK_CONTROL);
-  EXPECT_EQ(Window().caption, "morvi \x81\x5C skip") << "skipping shows over auto";
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story \x81\x5C skip") << "skipping shows over auto";
   Send(platform::WM_KEYUP, platform::VK_CONTROL);
-  EXPECT_EQ(Window().caption, "morvi \x81\x5C auto");
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story \x81\x5C auto");
   Press('A');
-  EXPECT_EQ(Window().caption, "morvi");
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story");
+  // Back in the lines read, the title says how far from the newest.
+  ClickNow();
+  ClickNow();
+  Press(platform::VK_UP);
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story \x81\x5C back 1 line");
+  WheelNow(1);
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story \x81\x5C back 2 lines");
+  Press(platform::VK_DOWN);
+  Press(platform::VK_DOWN);
+  EXPECT_EQ(Window().caption, "morvi \x81\x5C story") << "at the newest line again";
 }
 
 // ---- full screen and the pointer
@@ -696,6 +744,25 @@ TEST_F(BookmarkRunTest, ClosingKeepsThePlaceAndContinueResumesItWithPictureMusic
   EXPECT_EQ(TakePlayed(), (std::vector<std::string>{"stop"}));
 }
 
+// A bookmark keeps no word of see-through parts; coming back, the picture under one shows all
+// the same.
+TEST_F(BookmarkRunTest, ContinueShowsTheSeeThroughPictureOverThePictureUnderIt) {
+  Write("red.bmp", Picture(320, 280, {255, 0, 0}));
+  if (!fixtures::RunConvert("-size 160x280 xc:none -size 160x280 xc:lime +append 'png32:" +
+                            folder.File("story/dat/sprite.png") + "'")) {
+    GTEST_SKIP() << "ImageMagick's convert is not available";
+  }
+  WriteStory("#image red.bmp\r\none\r\n#image sprite.png\r\ntwo\r\nthree\r\n#end\r\n");
+  const TRun run = Play(Joined({Click(1000)}), 2000);
+  ASSERT_EQ(run.shown, (std::vector<std::string>{"one", "two"}));
+  ReadingOptions.Continue = true;
+  Open("#image red.bmp\r\none\r\n#image sprite.png\r\ntwo\r\nthree\r\n#end\r\n");
+  EXPECT_EQ(CurrentText, "two");
+  RenderFrame();
+  EXPECT_TRUE(Shows(50, 50, {255, 0, 0})) << "the red picture under the sprite's clear half";
+  EXPECT_TRUE(Shows(250, 50, {0, 255, 0}));
+}
+
 TEST_F(BookmarkRunTest, TheEndRemovesThePlaceAndKeepsTheReadLinesForSkipping) {
   TRun run = Play(Joined({Click(1000), Click(2000)}), 4000);
   ASSERT_EQ(run.shown.size(), 3u);
@@ -851,7 +918,8 @@ TEST_F(BookmarkRunTest, ResumeContinuesWithANoteInTheWindow) {
   const std::string note = "continuing where you left off, at line 5 of dat/story.txt";
   EXPECT_EQ(err, "morvi: " + note + "\n");
   EXPECT_EQ(ReadingNote(), note);
-  EXPECT_EQ(Caption(Window()), "morvi");
+  EXPECT_EQ(Caption(Window()), "morvi ― story")
+      << "the note is drawn in the window, not in its title";
   Press(platform::VK_UP);
   EXPECT_EQ(CurrentText, "one") << "the history came back as with --continue";
 }

@@ -84,7 +84,9 @@ TEST_F(StoryAppTest, MainWindowIsTheDesignedSize) {
   Start("line\r\n#end\r\n");
   EXPECT_EQ(FormMain->ClientWidth(), 320);
   EXPECT_EQ(FormMain->ClientHeight(), 280);
-  EXPECT_EQ(FormMain->Caption(), "morvi");
+  // The program's name and the story's folder, with the title's dash (0x815C) between.
+  EXPECT_EQ(FormMain->Caption(),
+            "morvi \x81\x5C " + std::filesystem::current_path().filename().string());
   EXPECT_EQ(FormMain->BorderStyle(), platform::TBorderStyle::bsSingle);
   EXPECT_EQ(FormMain->PageMain.Left(), 0);
   EXPECT_EQ(FormMain->PageMain.Width(), 320);

@@ -228,6 +228,8 @@ TEST_F(StorySwitchTest, TheOldStoryGoesAsAtCloseAndTheNewOneStartsInItsFolder) {
   EXPECT_EQ(CurrentText, "b1");
   EXPECT_EQ(ImageBitmap->Width(), 40);
   EXPECT_TRUE(fs::equivalent(fs::current_path(), root / "物語 の森"));
+  // The title names the new story alone (its folder, in Shift-JIS as captions are).
+  EXPECT_EQ(FormMain->Caption(), "morvi \x81\x5C " + platform::Utf8ToCp932("物語 の森"));
   // The window's frame loop goes on with one render entry, not two.
   ASSERT_EQ(Threads.size(), 1u);
   EXPECT_EQ(Threads[0].Proc, &RenderFrame);

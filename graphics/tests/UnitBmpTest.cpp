@@ -421,4 +421,52 @@ TEST_F(SceneTest, ImageCommandLoadsFromTheDatFolderOrSaysWhatIsMissing) {
   std::filesystem::current_path(previous);
 }
 
+// A picture with see-through parts is blended over what was on screen, once, as it is loaded;
+// an opaque one replaces it as ever. Going back draws the same (app's reader tests).
+TEST_F(SceneTest, SeeThroughPictureIsBlendedOverThePictureBefore) {
+  fixtures::TScratchFolder folder;
+  std::filesystem::create_directories(folder.File("dat"));
+  fixtures::WriteFile(folder.File("dat/bg.bmp"), fixtures::TrueColourBmp(320, 280, [](int, int) {
+                        return fixtures::TRgb{0, 0, 255};
+                      }));
+  // 4 x 1: transparent, half-covering red, opaque red, and a quarter-covering white.
+  if (!fixtures::RunConvert("-size 1x1 xc:none -size 1x1 'xc:rgba(255,0,0,0.5)' -size 1x1 xc:red "
+                            "-size 1x1 'xc:rgba(255,255,255,0.25)' +append 'png32:" +
+                            folder.File("dat/over.png") + "'")) {
+    GTEST_SKIP() << "ImageMagick's convert is not available";
+  }
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.File(""));
+  struct TBack {
+    std::filesystem::path Path;
+    ~TBack() { std::filesystem::current_path(Path); }
+  } back{previous};
+  OnImageCommand({"#image", "bg.bmp"});
+  RenderFrame();
+  OnImageCommand({"#image", "over.png"});
+  EXPECT_TRUE(ImageBitmap->SeeThrough);
+  EXPECT_TRUE(ImageBitmap->Alpha.empty()) << "composed once, drawn by frames as any picture";
+  EXPECT_EQ(ImageBitmap->Rows[0][0], (TPixel{255, 0, 0})) << "the blue before shows through";
+  // Half of each light, in linear light: sRGB 187 or 188 of each (ImageMagick's half is alpha 127
+  // or 128), where blending the sRGB values would give 127 or 128.
+  const TPixel half = ImageBitmap->Rows[0][1];
+  EXPECT_NEAR(half.Blue, 187, 1);
+  EXPECT_EQ(half.Green, 0);
+  EXPECT_NEAR(half.Red, 188, 1);
+  EXPECT_EQ(ImageBitmap->Rows[0][2], (TPixel{0, 0, 255}));
+  EXPECT_EQ(ImageBitmap->Rows[0][3], (TPixel{255, 137, 137}));
+  RenderFrame();
+  EXPECT_EQ(FrameBitmap->Rows[0][0], (TPixel{255, 0, 0}));
+  EXPECT_EQ(FrameBitmap->Rows[0][4], (TPixel{255, 0, 0})) << "beyond it, the picture before";
+  // The same picture again is blended over what it made: its half-covering pixel deepens.
+  OnImageCommand({"#image", "over.png"});
+  EXPECT_EQ(ImageBitmap->Rows[0][0], (TPixel{255, 0, 0}));
+  EXPECT_NEAR(ImageBitmap->Rows[0][1].Blue, 138, 1);
+  EXPECT_NEAR(ImageBitmap->Rows[0][1].Red, 225, 1);
+  // An opaque picture replaces what is under it as ever.
+  OnImageCommand({"#image", "bg.bmp"});
+  EXPECT_FALSE(ImageBitmap->SeeThrough);
+  EXPECT_EQ(ImageBitmap->Rows[0][1], (TPixel{255, 0, 0}));
+}
+
 }  // namespace

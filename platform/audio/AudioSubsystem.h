@@ -13,10 +13,17 @@ namespace platform {
 // its own while the window's thread starts audio for a beep.
 std::mutex& SdlAudioSubsystemLock();
 
+// Keeps the sound library below SDL from writing its own lines to stderr, where the player says
+// in one line of its own why there is no sound: on Linux, ALSA writes some eight lines for each
+// device it cannot open (on a machine without a sound card, say). Done once, before SDL starts
+// audio; nothing on Windows.
+void QuietSoundLibrary();
+
 class TAudioSubsystem {
  public:
   TAudioSubsystem() {
     std::lock_guard<std::mutex> lock(SdlAudioSubsystemLock());
+    QuietSoundLibrary();
     started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   }
   ~TAudioSubsystem() {

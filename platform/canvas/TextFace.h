@@ -18,4 +18,10 @@ struct TFontFace {
 // one warning line to stderr saying what is drawn instead.
 TFontFace LookUpTextFace();
 
+// A face that has a glyph for Character, for the characters the Japanese face lacks (Latin
+// letters with marks in some faces, Chinese, Korean, emoji), as the system would choose one for
+// sans-serif text; File is empty when no face has one (and always on Windows, which draws such
+// characters as the Japanese face does). Says nothing on stderr.
+TFontFace LookUpFallbackFace(char32_t character);
+
 }  // namespace platform

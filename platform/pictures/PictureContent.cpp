@@ -17,6 +17,7 @@
 
 #include "platform/common/ByteOrder.h"
 #include "platform/common/Errors.h"
+#include "platform/pictures/AlphaBlend.h"
 
 namespace platform {
 
@@ -215,6 +216,42 @@ bool NamedTga(std::string_view fileName) {
 // PNG through libpng's simplified interface, which keeps its errors and warnings to itself
 // (its usual one prints them, for every PNG of a common damaged colour profile too). The header
 // is read first and its size held to the limits before the pixels are.
+// A picture whose every pixel covers fully needs no alpha: it draws as one without.
+void DropOpaqueAlpha(TBgrPicture& picture) {
+  if (std::all_of(picture.Alpha.begin(), picture.Alpha.end(), [](uint8_t a) { return a == 255; })) {
+    picture.Alpha.clear();
+  }
+}
+
+// Picture's alpha from straight (not premultiplied) blue-green-red-alpha rows of Width x Height
+// pixels, Stride bytes apart; the pixels that are not fully covered become their colour over
+// black, composed in linear light as libpng composes (AlphaBlend.h).
+void TakeAlpha(TBgrPicture& picture, const uint8_t* bgra, std::size_t stride) {
+  const auto width = static_cast<std::size_t>(picture.Width);
+  picture.Alpha.resize(width * static_cast<std::size_t>(picture.Height));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(picture.Height); ++y) {
+    const uint8_t* from = bgra + y * stride;
+    uint8_t* to = picture.Pixels.data() + y * picture.Pitch;
+    for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) {
+      picture.Alpha[y * width + x] = from[3];
+      if (from[3] == 255) continue;
+      for (int c = 0; c < 3; ++c) to[c] = BlendChannel(from[c], 0, from[3]);
+    }
+  }
+  DropOpaqueAlpha(picture);
+}
+
+// The alpha of a surface SDL2_image or libtiff read, when it has an alpha channel or a
+// transparent colour (a GIF's).
+void TakeAlphaOf(TBgrPicture& picture, SDL_Surface* surface) {
+  if (surface->format->Amask == 0 && SDL_HasColorKey(surface) == SDL_FALSE) return;
+  // Converting to a format with alpha turns a transparent colour into transparent pixels.
+  const TSurface bgra(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_BGRA32, 0));
+  if (!bgra || bgra->w != picture.Width || bgra->h != picture.Height) return;
+  TakeAlpha(picture, static_cast<const uint8_t*>(bgra->pixels),
+            static_cast<std::size_t>(bgra->pitch));
+}
+
 TBgrPicture DecodePng(const std::string& fileName, std::span<const uint8_t> data) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -226,6 +263,7 @@ TBgrPicture DecodePng(const std::string& fileName, std::span<const uint8_t> data
     Unreadable(fileName, TPictureKind::Png, image.message);
   }
   CheckPictureSize(fileName, image.width, image.height);
+  const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   image.format = PNG_FORMAT_BGR;
   TBgrPicture picture;
   picture.Width = static_cast<int>(image.width);
@@ -237,6 +275,25 @@ TBgrPicture DecodePng(const std::string& fileName, std::span<const uint8_t> data
                             static_cast<png_int_32>(picture.Pitch), nullptr) == 0) {
     Unreadable(fileName, TPictureKind::Png, image.message);
   }
+  if (!alpha) return picture;
+  // With an alpha channel or a transparent colour: read once more for the alpha.
+  png_image again{};
+  again.version = PNG_IMAGE_VERSION;
+  TFree freeAgain{&again};
+  const std::size_t stride = std::size_t{image.width} * 4;
+  std::vector<uint8_t> bgra(stride * image.height);
+  if (png_image_begin_read_from_memory(&again, data.data(), data.size()) == 0) {
+    Unreadable(fileName, TPictureKind::Png, again.message);
+  }
+  again.format = PNG_FORMAT_BGRA;
+  if (png_image_finish_read(&again, nullptr, bgra.data(), static_cast<png_int_32>(stride),
+                            nullptr) == 0) {
+    Unreadable(fileName, TPictureKind::Png, again.message);
+  }
+  const std::vector<uint8_t> overBlack = picture.Pixels;
+  TakeAlpha(picture, bgra.data(), stride);
+  // libpng's own composition over black stands, as it always showed.
+  picture.Pixels = overBlack;
   return picture;
 }
 
@@ -575,7 +632,9 @@ TBgrPicture DecodeOtherPicture(const std::string& fileName, TPictureKind kind,
     Unreadable(fileName, kind, SDL_GetError());
   }
 
-  return BgrPictureOf(*bgr);
+  TBgrPicture picture = BgrPictureOf(*bgr);
+  TakeAlphaOf(picture, loaded.get());
+  return picture;
 }
 
 }  // namespace platform

@@ -48,7 +48,9 @@ TDeclaredSize DeclaredSize(const std::string& fileName, TPictureKind kind,
                            std::span<const uint8_t> data);
 
 // Decodes a picture of one of those kinds (not Bmp or Jpeg) into 24 bits, after
-// its declared size has passed CheckPictureSize. Transparent parts are shown over black. Raises
+// its declared size has passed CheckPictureSize. Transparent parts are shown over black, and
+// their alpha is kept beside (TBgrPicture::Alpha): of a PNG, GIF, WebP, TGA, TIFF or QOI with
+// an alpha channel or a transparent colour, when a pixel is not fully covered. Raises
 // EGraphicError with the reader's message and the file's name.
 TBgrPicture DecodeOtherPicture(const std::string& fileName, TPictureKind kind,
                                std::span<const uint8_t> data);

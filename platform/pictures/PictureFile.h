@@ -26,11 +26,16 @@ inline constexpr int64_t MaxPicturePixels = int64_t{1} << 24;
 inline constexpr int64_t MaxPictureFileBytes = int64_t{128} << 20;
 
 // A decoded picture: rows top-down, 3 bytes a pixel (blue, green, red), Pitch bytes apart.
+// A picture with see-through parts also has Alpha: Width x Height bytes, row after row, how
+// much of each pixel covers what lies under it (255 all of it); its Pixels are then its colours
+// as they show over black. Alpha is empty for a picture that covers all it is drawn over, one
+// whose alpha channel says so of every pixel included.
 struct TBgrPicture {
   int Width = 0;
   int Height = 0;
   std::size_t Pitch = 0;
   std::vector<uint8_t> Pixels;
+  std::vector<uint8_t> Alpha;
 };
 
 // Bytes from one row to the next for a 24-bit row of Width pixels, padded to 4 bytes as in a

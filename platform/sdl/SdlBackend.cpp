@@ -699,6 +699,7 @@ void TSdlBackend::Beep() {
     }
     {
       std::lock_guard<std::mutex> lock(SdlAudioSubsystemLock());
+      QuietSoundLibrary();
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     }
     audioStarted_ = true;

@@ -105,11 +105,11 @@ TEncodingFound ReadByTheRule(std::span<const uint8_t> file) {
   const bool nearly = failed && characters >= 4 * failures;
   if (failed && !nearly) return found;
   const bool shiftJis = IsValidShiftJis(story);
-  if (!failed && !shiftJis) {
+  if (!failed) {
     found.Encoding = TTextEncoding::Utf8;
+    found.AlsoShiftJis = shiftJis;
     return found;
   }
-  found.AlsoUtf8 = !failed;
   found.NearlyUtf8 = nearly && !shiftJis;
   return found;
 }

@@ -1,17 +1,21 @@
 #pragma once
 // The encoding detector for story files, and the conversion of their lines to Shift-JIS (code
-// page 932), the bytes the script engine works on.
+// page 932), the bytes the script engine works on; characters code page 932 has no form for are
+// kept in those bytes as BeyondShiftJis.h says.
 //
 // Which encoding a file is in:
 //   - it begins with a byte-order mark: EF BB BF is UTF-8, FF FE UTF-16 little-endian, FE FF
 //     UTF-16 big-endian. No Shift-JIS story begins so: none of those byte pairs is a character of
 //     code page 932 (EF BB is an unassigned code; FE and FF are no bytes of it at all);
-//   - otherwise it is UTF-8 when all three hold: it is valid UTF-8 throughout (the end of the
-//     file may cut its last character short), it holds at least one character beyond ASCII, and
-//     it is NOT valid Shift-JIS;
-//   - every other file is Shift-JIS, read as it always was. A file that is valid both ways (pure
-//     ASCII, say, or the rare short text whose UTF-8 bytes also pair up as Shift-JIS) is
-//     therefore Shift-JIS: a story that plays today plays the same.
+//   - otherwise it is UTF-8 when both hold: it is valid UTF-8 throughout (the end of the file
+//     may cut its last character short), and it holds at least one character beyond ASCII. Its
+//     bytes beyond ASCII then all form UTF-8 characters, which Shift-JIS text does only by
+//     chance: its kana and kanji begin with bytes UTF-8 uses only inside a character, and of
+//     its half-width katakana (0xA1-0xDF) only pairs of a letter from 0xC2-0xDF and one from
+//     0xA1-0xBF can pass for a UTF-8 character ("ﾃｽ" for "ý"). A file valid both ways
+//     ("café", which pairs up as "cafﾃｩ") is UTF-8;
+//   - every other file is Shift-JIS, read as it always was (pure ASCII reads the same either
+//     way).
 // Only the part of the file the story reads counts: a Ctrl-Z at the start of a line ends it.
 //
 // Besides, what a file seems to be when the rule reads it in another encoding than its own:
@@ -46,8 +50,8 @@ struct TEncodingFound {
   std::size_t Utf8FailLine = 0;
   std::size_t Utf8FailColumn = 0;
   std::string_view Utf8FailWhy;
-  // For a file read as Shift-JIS that is valid UTF-8 with characters beyond ASCII as well.
-  bool AlsoUtf8 = false;
+  // For a file read as UTF-8 without a byte-order mark that is valid Shift-JIS as well.
+  bool AlsoShiftJis = false;
   // What the file seems to be, when it is not what it is read as (see above), and whether it
   // begins with that encoding's byte-order mark.
   TSeemingEncoding Seems = TSeemingEncoding::None;
@@ -105,6 +109,9 @@ class TLineConverter {
   void Convert(std::span<const uint8_t> line, std::string& out, TLineMarks* marks = nullptr);
 
  private:
+  // Convert for a run of the line without a character GivenBackAsAnother (BeyondShiftJis.h).
+  void ConvertRun(std::span<const uint8_t> line, std::string& out, TLineMarks* marks);
+
   TTextEncoding encoding_;
   void* descriptor_;  // iconv_t, kept opaque so that no caller sees <iconv.h>; unused on Windows
 };

@@ -7,6 +7,7 @@
 
 #include "platform/common/Errors.h"
 #include "platform/components/HeadlessBackend.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/Cp932.h"
 #include "script/MyCrypt.h"
 #include "script/tests/ZelkScriptProbe.h"
@@ -119,18 +120,21 @@ TEST_F(LoadTest, AStoryInAnyEncodingGivesTheLinesOfItsShiftJisForm) {
   EXPECT_EQ(sjis.Lines[7], "\x81");
 }
 
-TEST_F(LoadTest, CharactersWithoutAShiftJisFormAreMarkedAndRecordedByLine) {
+TEST_F(LoadTest, CharactersWithoutAShiftJisFormAreKeptAndBrokenBytesMarkedByLine) {
   // The file is not valid UTF-8 (an encoded surrogate), so only a byte-order mark makes it so.
   TStoryFolder::Write("dat/story.txt",
                       "\xEF\xBB\xBFone\r\nsmile 😀 and é\r\n\xED\xA0\x80\r\n#end\r\n");
   TZelkScript script("dat\\story.txt", false, TStoryEncoding::Detected);
   const TScriptUnit& unit = Probe::Units(script)[0];
-  EXPECT_EQ(unit.Lines[1], "smile \xFF and \xFF");
+  // Kept in the form of platform/text/BeyondShiftJis.h, which comes back as written.
+  std::string smile;
+  platform::AppendBeyondShiftJis(0x1F600, smile);
+  std::string e;
+  platform::AppendBeyondShiftJis(0xE9, e);
+  EXPECT_EQ(unit.Lines[1], "smile " + smile + " and " + e);
+  EXPECT_EQ(platform::Cp932ToUtf8(unit.Lines[1]), "smile 😀 and é");
   EXPECT_EQ(unit.Lines[2], "\xFF");
-  ASSERT_EQ(unit.Marks.size(), 2u);
-  EXPECT_EQ(unit.Marks.at(2).Count, 2u);
-  EXPECT_EQ(unit.Marks.at(2).Character, U'\U0001F600');
-  EXPECT_EQ(unit.Marks.at(2).Column, 7u);
+  ASSERT_EQ(unit.Marks.size(), 1u);
   EXPECT_EQ(unit.Marks.at(3).Why, "a surrogate, which UTF-8 may not hold");
 }
 

@@ -92,7 +92,7 @@ def test_utf8_story_with_a_png_named_by_its_story_file(x, morvi, root):
     png_of(picture, os.path.join(folder, "dat", "umi.png"))
     write_story(folder, ["#image umi.png", "月の浜辺 😀", kit.line(2), "#end", ""])
     with Run(x, morvi, [os.path.join(folder, "dat", "story.txt")]) as player:
-        player.program.expect("月の浜辺 \ufffd")
+        player.program.expect("月の浜辺 😀")  # --trace prints it as written
         window = player.show()
         shot, _ = kit.poll(x, window, lambda s: kit.shows_picture(s, picture), 5,
                            "the PNG picture on screen")
@@ -100,6 +100,61 @@ def test_utf8_story_with_a_png_named_by_its_story_file(x, morvi, root):
         player.click()
         player.program.expect(kit.line(2))
         kit.poll(x, window, lambda s: kit.shown_line(s) == 2, 5, "line 2 on screen")
+        player.click()
+        check(player.program.status(10) == 0, "the story did not end well")
+
+
+def linear(value):
+    v = value / 255
+    return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+
+
+def srgb(light):
+    v = light * 12.92 if light <= 0.0031308 else 1.055 * light ** (1 / 2.4) - 0.055
+    return round(min(max(v, 0), 1) * 255)
+
+
+def test_see_through_png_over_a_picture_and_every_character(x, morvi, root):
+    # A PNG whose left half is transparent and whose right half is red covering half, over a
+    # picture; then a line of characters Shift-JIS has no form for, shown and traced as written.
+    folder = os.path.join(root, "sign")
+    os.makedirs(os.path.join(folder, "dat"))
+    picture = kit.bright_picture()
+    with open(os.path.join(folder, "dat", "sky.bmp"), "wb") as f:
+        f.write(picture.bmp())
+    subprocess.run(["convert", "-size", "160x240", "xc:none", "-size", "160x240",
+                    "xc:rgba(255,0,0,0.5)", "+append",
+                    "png32:" + os.path.join(folder, "dat", "sign.png")], check=True)
+    characters = "café 你好 们 안녕 😀"
+    write_story(folder, ["#image sky.bmp", kit.line(1), "#image sign.png", characters, "#end", ""],
+                encoding="utf-8")
+    with Run(x, morvi, [folder]) as player:
+        player.program.expect(kit.line(1))
+        window = player.show()
+        kit.poll(x, window, lambda s: kit.shows_picture(s, picture), 5, "the picture on screen")
+        player.click()
+        player.program.expect(characters)
+        # Half of the sign's alpha as ImageMagick writes it (127 or 128 of 255).
+        def blended(shot):
+            for y in range(0, 200, 13):
+                for px in range(0, 160, 11):
+                    if shot.pixel(px, y) != picture.pixel(px, y):
+                        return False
+                for px in range(160, 320, 11):
+                    under = picture.pixel(px, y)
+                    seen = shot.pixel(px, y)
+                    for alpha in (127 / 255, 128 / 255):
+                        want = (srgb(linear(255) * alpha + linear(under[0]) * (1 - alpha)),
+                                srgb(linear(under[1]) * (1 - alpha)),
+                                srgb(linear(under[2]) * (1 - alpha)))
+                        if all(abs(a - b) <= 2 for a, b in zip(seen, want)):
+                            break
+                    else:
+                        return False
+            return True
+        shot, _ = kit.poll(x, window, blended, 5,
+                           "the picture through the sign's transparent half, blended in its red half")
+        check(kit.text_band(shot) != [(0, 0, 0)] * (40 * 320), "no text in the text band")
         player.click()
         check(player.program.status(10) == 0, "the story did not end well")
 
@@ -148,7 +203,8 @@ def test_watch_shows_a_saved_change_at_the_same_place(x, morvi, root):
         # disk, and the line stays; mended, reading goes on at once.
         with open(story, "wb") as f:
             f.write(b"x\r\n" * 10000)
-        problem = "morvi \u2015 not reloaded: dat/story.txt has a problem"
+        base = f"morvi \u2015 {os.path.basename(folder)}"
+        problem = f"{base} \u2015 not reloaded: dat/story.txt has a problem"
         deadline = time.monotonic() + 5
         while title(x, window) != problem:
             check(time.monotonic() < deadline, f"the title stayed {title(x, window)!r}")
@@ -157,7 +213,7 @@ def test_watch_shows_a_saved_change_at_the_same_place(x, morvi, root):
         check(kit.shown_line(kit.screenshot(x, window)) == 5, "the line on screen changed")
         write_story(folder, [kit.line(1), kit.line(6), "#end", ""], encoding="cp932")
         player.program.expect(kit.line(6), timeout=5)
-        check(title(x, window) == "morvi", f"the title stayed {title(x, window)!r}")
+        check(title(x, window) == base, f"the title stayed {title(x, window)!r}")
         reports = [line for line in player.program.stderr if line.startswith("morvi:")]
         check(reports == ["morvi: dat/story.txt:10000: the story is too long; a story may have at "
                           "most 9999 lines"], f"reports: {reports}")
@@ -186,7 +242,8 @@ def test_watch_a_story_rewritten_a_hundred_times_a_second(x, morvi, root):
         check(used < 2.0, f"{used:.2f} s of processor time for 3 s of rewriting")
         # No box stopped the player, and the title no longer says there is a problem.
         check(not tp.error_boxes(x, exclude=[window]), "a box stopped the player")
-        check(title(x, window) == "morvi", f"the title stayed {title(x, window)!r}")
+        check(title(x, window) == f"morvi \u2015 {os.path.basename(folder)}",
+              f"the title stayed {title(x, window)!r}")
         player.click()
         check(player.program.status(10) == 0, "the story did not end well")
     check(count > 150, f"only {count} rewrites")
@@ -200,7 +257,8 @@ def test_watch_waits_for_pictures_and_passes_over_a_half_written_save(x, morvi, 
     folder = kit.StoryFolder(root, ["#image first.bmp", "お話の始まり", "#image second.bmp",
                                     kit.line(2), kit.line(3), "#end", ""]).path
     dat = os.path.join(folder, "dat")
-    problem = "morvi \u2015 not reloaded: dat/story.txt has a problem"
+    base = f"morvi \u2015 {os.path.basename(folder)}"
+    problem = f"{base} \u2015 not reloaded: dat/story.txt has a problem"
     with Run(x, morvi, ["--watch", folder]) as player:
         window = player.show()
         wait_title(x, window, problem)
@@ -210,7 +268,7 @@ def test_watch_waits_for_pictures_and_passes_over_a_half_written_save(x, morvi, 
             f.write(first.bmp())
         player.program.expect("お話の始まり", timeout=5)
         kit.poll(x, window, lambda s: kit.shows_picture(s, first), 5, "the first picture")
-        wait_title(x, window, "morvi")
+        wait_title(x, window, base)
 
         player.click()  # #image second.bmp fails, in a box
         deadline = time.monotonic() + 5
@@ -242,12 +300,13 @@ def test_watch_waits_for_pictures_and_passes_over_a_half_written_save(x, morvi, 
               "the half-written save moved the place")
         save(whole + b"\r\n")
         player.program.expect(kit.line(2), timeout=5)  # reloaded, at the same line
-        wait_title(x, window, "morvi")
+        wait_title(x, window, base)
         player.click()
         player.program.expect(kit.line(3), timeout=5)
 
 
 TESTS = [test_utf8_story_with_a_png_named_by_its_story_file,
+         test_see_through_png_over_a_picture_and_every_character,
          test_from_starts_at_a_line_with_its_picture,
          test_watch_shows_a_saved_change_at_the_same_place,
          test_watch_a_story_rewritten_a_hundred_times_a_second,

@@ -168,14 +168,19 @@ def test_no_japanese_font(x, morvi, root):
 
 
 SILENT_CASES = [
-    # name, SDL_AUDIODRIVER, run with the SoundFonts folder hidden, the warning expected
-    ("no sound device", "no-such-driver", False, "morvi: music: no sound device"),
-    ("no SoundFont", "dummy", True, "morvi: music: no SoundFont; music is silent"),
+    # name, SDL_AUDIODRIVER, run with the SoundFonts folder hidden, the warning expected, and
+    # the environment besides
+    ("no sound device", "no-such-driver", False, "morvi: music: no sound device", {}),
+    ("no SoundFont", "dummy", True, "morvi: music: no SoundFont; music is silent", {}),
+    # ALSA with a card no machine has, as on a machine without a sound card: ALSA's own lines
+    # (some nine) stay off stderr.
+    ("no ALSA card", "alsa", False, "morvi: music: cannot open sound device; music is silent",
+     {"ALSA_CARD": "morvi-no-such-card"}),
 ]
 
 
 def test_music_that_cannot_sound(x, morvi, root):
-    for index, (name, driver, hide, warning) in enumerate(SILENT_CASES):
+    for index, (name, driver, hide, warning, extra) in enumerate(SILENT_CASES):
         prefix = ()
         if hide:
             # A mount namespace of the player's own, where the system's SoundFonts folder is
@@ -192,7 +197,7 @@ def test_music_that_cannot_sound(x, morvi, root):
         folder = story(os.path.join(root, str(index)),
                        ["#midi song.mid", "one", "two", "#end", ""], pieces=["song.mid"])
         with Run(x, morvi, folder, prefix=prefix, SDL_AUDIODRIVER=driver,
-                 SDL_SOUNDFONTS="") as player:
+                 SDL_SOUNDFONTS="", **extra) as player:
             try:
                 window = player.window()
             except AssertionError as error:
@@ -203,6 +208,8 @@ def test_music_that_cannot_sound(x, morvi, root):
         check(status == 0, f"{name}: exit status {status}, not 0; stderr: {err!r}")
         check(warning in err, f"{name}: no warning on stderr: {err!r}")
         check(err.count(warning) == 1, f"{name}: the warning came more than once: {err!r}")
+        others = [line for line in err.splitlines() if not line.startswith("morvi: ")]
+        check(not others, f"{name}: lines on stderr that are not the player's: {others!r}")
         check(not tp.error_boxes(x), f"{name}: a message box is open")
 
 

@@ -70,7 +70,7 @@ def test_resume_after_an_edit(x, morvi, root):
         player.show()
         player.expect(4)
         wait_note(player, x, "continuing where you left off, at line 6")
-        player.wait_title("morvi")
+        player.wait_title("morvi " + DASH + " " + os.path.basename(folder.path))
         shot, _ = player.wait_line(4)
         # Below the note, which covers the top rows.
         check(kit.shows_rows(shot, tall, range(60, 200, 7), step=5),

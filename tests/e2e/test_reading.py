@@ -131,6 +131,8 @@ def test_wheel_bursts_of_100(x, morvi, root):
 
 def test_skip_and_auto_with_the_title(x, morvi, root):
     folder = two_picture_story(root, count=12)
+    # The title names the story's folder after the program.
+    base = f"morvi {DASH} {os.path.basename(folder.path)}"
     with Reader(x, morvi, folder.path) as player:
         player.show()
         player.expect(1)
@@ -139,25 +141,26 @@ def test_skip_and_auto_with_the_title(x, morvi, root):
             player.expect(n)
         player.wheel(4, repeat=3)
         player.expect(3, 2, 1)
-        check(player.title() == "morvi", f"title {player.title()!r} before skipping")
+        check(player.title() == f"{base} {DASH} back 3 lines",
+              f"title {player.title()!r} back in the lines read, before skipping")
         # Tab skips through the lines read and stops at the first line never read.
         player.press("Tab")
         player.expect(2, 3, 4, 5)
         player.quiet()
-        player.wait_title("morvi")
+        player.wait_title(base)
 
         # Ctrl held skips too; Shift+Tab skips unread lines until Tab again.
         player.press("shift+Tab")
-        player.wait_title(f"morvi {DASH} skip all", timeout=1)
+        player.wait_title(f"{base} {DASH} skip all", timeout=1)
         player.expect(6, 7)
         player.press("Tab")
-        player.wait_title("morvi")
+        player.wait_title(base)
         shown = player.drain()
         check(len(shown) < 5, f"Tab did not stop skipping: {shown}")
         last = shown[-1] if shown else 7
         # Auto: 1.5 s plus 80 ms a character; a line of n squares is 2n - 1 characters.
         player.press("a")
-        player.wait_title(f"morvi {DASH} auto", timeout=1)
+        player.wait_title(f"{base} {DASH} auto", timeout=1)
         pressed = time.monotonic()
         player.expect(last + 1, timeout=6)
         waited = time.monotonic() - pressed
@@ -165,21 +168,23 @@ def test_skip_and_auto_with_the_title(x, morvi, root):
         check(expected - 0.2 <= waited <= expected + 0.6,
               f"auto-reading waited {waited:.2f} s after line {last}, not about {expected:.2f} s")
         player.press("a")
-        player.wait_title("morvi")
+        player.wait_title(base)
         player.quiet(expected + 0.5)
 
 
 def test_ctrl_held_skips_until_let_go(x, morvi, root):
     folder = two_picture_story(root, count=30)
+    # The title names the story's folder after the program.
+    base = f"morvi {DASH} {os.path.basename(folder.path)}"
     with Reader(x, morvi, folder.path, "--skip-unread") as player:
         player.show()
         player.expect(1)
         x.xdotool("windowfocus", "--sync", player.window)
         x.xdotool("keydown", "ctrl")
-        player.wait_title(f"morvi {DASH} skip all", timeout=1)
+        player.wait_title(f"{base} {DASH} skip all", timeout=1)
         player.expect(2, 3, 4)
         x.xdotool("keyup", "ctrl")
-        player.wait_title("morvi")
+        player.wait_title(base)
         shown = player.drain()
         check(not shown or shown[-1] < 29, f"letting go of Ctrl did not stop skipping: {shown}")
 

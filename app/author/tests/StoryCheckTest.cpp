@@ -598,19 +598,17 @@ TEST_F(StoryCheckTest, NamesTheEncodingAndWhatCannotBeShown) {
     std::string expected;
   } cases[] = {
       {"UTF-8", "月の浜辺\r\n" + end,
-       "dat/story.txt: note: the story is written in UTF-8; it is read converted to Shift-JIS "
-       "(code page 932), line by line\n"
+       "dat/story.txt: note: the story is written in UTF-8\n"
        "dat/story.txt: no problems found\n"},
+      // Characters without a Shift-JIS form are shown as written (in faces every machine has:
+      // the Japanese one draws these); only broken bytes are marks.
       {"UTF-8 with characters that have no Shift-JIS form",
-       "\xEF\xBB\xBF月 😀 é\r\nok\r\n\xED\xA0\x80 x\r\n" + end,
-       "dat/story.txt: note: the story is written in UTF-8 with a byte-order mark; it is read "
-       "converted to Shift-JIS (code page 932), line by line\n"
-       "dat/story.txt:1: warning: U+1F600 (😀) in column 3 has no Shift-JIS form; it shows as a "
-       "replacement mark; so do 1 more on this line\n"
+       "\xEF\xBB\xBF月 ñ é\r\nok\r\n\xED\xA0\x80 x\r\n" + end,
+       "dat/story.txt: note: the story is written in UTF-8 with a byte-order mark\n"
        "dat/story.txt:3: warning: bytes 0xED 0xA0 0x80 in column 1 are no character of UTF-8 "
        "with a byte-order mark (a surrogate, which UTF-8 may not hold); they show as a "
        "replacement mark\n"
-       "0 errors, 2 warnings\n"},
+       "0 errors, 1 warning\n"},
       {"UTF-16", utf16(u"月\r\n#end\r\n\r\n\xD800"),
        "dat/story.txt: warning: the story is written in UTF-16 little-endian; morvi reads it, but "
        "players before it and most text tools (grep, diff) do not: save it as UTF-8\n"
@@ -619,13 +617,10 @@ TEST_F(StoryCheckTest, NamesTheEncodingAndWhatCannotBeShown) {
        "dat/story.txt:4: warning: this line is never reached: no path through the story leads "
        "here\n"
        "0 errors, 3 warnings\n"},
-      // The character is named as it is, not as the bytes UTF-16 writes it with.
-      {"UTF-16 with characters that have no Shift-JIS form", utf16(u"가 \U0001F600\r\n" + end16),
+      {"UTF-16 with characters that have no Shift-JIS form", utf16(u"ñ é\r\n" + end16),
        "dat/story.txt: warning: the story is written in UTF-16 little-endian; morvi reads it, but "
        "players before it and most text tools (grep, diff) do not: save it as UTF-8\n"
-       "dat/story.txt:1: warning: U+AC00 (가) in column 1 has no Shift-JIS form; it shows as a "
-       "replacement mark; so do 1 more on this line\n"
-       "0 errors, 2 warnings\n"},
+       "0 errors, 1 warning\n"},
       // Played as they always were; the checker says what they seem to be instead.
       {"UTF-16 without a byte-order mark", wide(end, 2, false),
        "dat/story.txt: warning: the story seems to be written in UTF-16 little-endian without a "
@@ -651,8 +646,10 @@ TEST_F(StoryCheckTest, NamesTheEncodingAndWhatCannotBeShown) {
        "(add #end after it)\n"
        "0 errors, 2 warnings\n"},
       {"valid both ways", "caf\xC3\xA9\r\n" + end,
-       "dat/story.txt: note: the story is valid both as Shift-JIS and as UTF-8, and is read as "
-       "Shift-JIS; if it was written as UTF-8, save it with a byte-order mark\n"
+       "dat/story.txt: note: the story is written in UTF-8\n"
+       "dat/story.txt: note: the story is valid both as UTF-8 and as Shift-JIS, and is read as "
+       "UTF-8; if it was written in Shift-JIS (half-width katakana alone can pass for UTF-8), add "
+       "a line holding a kana, such as \"// あ\", and it is read as Shift-JIS\n"
        "dat/story.txt: no problems found\n"},
       // Read as Shift-JIS, the UTF-8 bytes make broken Shift-JIS too, said as ever.
       {"UTF-8 broken in one place", "月の浜辺\r\n夕日が\xC0\x80海へ\r\n" + end,

@@ -48,4 +48,49 @@ TFontFace LookUpTextFace() {
   return face;
 }
 
+TFontFace LookUpFallbackFace(char32_t character) {
+  // Loaded once, on the first character the Japanese face lacks: a few milliseconds and the
+  // font list's memory, which stories that need no fallback never spend.
+  static FcConfig* const config = FcInitLoadConfigAndFonts();
+  TFontFace face;
+  if (config == nullptr) return face;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcCharSet* wanted = FcCharSetCreate();
+  if (pattern == nullptr || wanted == nullptr) {
+    if (pattern != nullptr) FcPatternDestroy(pattern);
+    if (wanted != nullptr) FcCharSetDestroy(wanted);
+    return face;
+  }
+  FcCharSetAddChar(wanted, character);
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  // The faces in the order the system prefers them for this pattern; the first that has the
+  // character is the one.
+  FcResult result = FcResultNoMatch;
+  FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+  for (int i = 0; sorted != nullptr && i < sorted->nfont; ++i) {
+    FcPattern* font = sorted->fonts[i];
+    FcCharSet* has = nullptr;
+    FcChar8* file = nullptr;
+    // Outlines only: a face of bitmaps (colour emoji, say) comes in one size, many times the
+    // line's height.
+    FcBool outline = FcFalse;
+    if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || outline == FcFalse ||
+        FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
+        FcCharSetHasChar(has, character) == FcFalse ||
+        FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
+      continue;
+    }
+    face.File = reinterpret_cast<const char*>(file);
+    int index = 0;
+    if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch) face.Index = index;
+    break;
+  }
+  if (sorted != nullptr) FcFontSetDestroy(sorted);
+  FcCharSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  return face;
+}
+
 }  // namespace platform

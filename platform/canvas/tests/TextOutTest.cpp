@@ -9,6 +9,8 @@
 
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Text.h"
+#include "platform/canvas/TextFace.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "tests/fixtures/PictureFixtures.h"
 
 namespace {
@@ -119,6 +121,69 @@ TEST_F(TextOut, JapaneseTextDrawsDistinctGlyphs) {
   ASSERT_FALSE(first.Empty());
   EXPECT_GT(first.Right, 14);  // two full-width characters
   EXPECT_NE(firstPixels, secondPixels);
+}
+
+// Pixels of Text drawn alone at (10, 20), as rows of bytes: two texts drawn alike give alike.
+std::string Drawn(const std::string& shiftJisOrBeyond) {
+  platform::TBitmap bitmap;
+  bitmap.SetSize(200, 60);
+  Paint(bitmap, 0);
+  bitmap.Canvas().Font = {14, 0, platform::clWhite};
+  bitmap.Canvas().Brush.Style = platform::TBrushStyle::bsClear;
+  bitmap.Canvas().TextOut(10, 20, shiftJisOrBeyond);
+  std::string pixels;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    pixels.append(reinterpret_cast<const char*>(bitmap.ScanLine(y)), 200 * 3);
+  }
+  return pixels;
+}
+
+std::string Beyond(char32_t character) {
+  std::string bytes;
+  platform::AppendBeyondShiftJis(character, bytes);
+  return bytes;
+}
+
+// Characters the Japanese face lacks are drawn with a face the system has for them, each with
+// its own glyph, on the line's baseline; a line the Japanese face draws whole is drawn by it.
+TEST_F(TextOut, CharactersTheJapaneseFaceLacksAreDrawnWithAFaceThatHasThem) {
+  for (const char32_t c : {char32_t{0xD55C}, char32_t{0xAC00}, char32_t{0x4EEC}}) {
+    if (platform::LookUpFallbackFace(c).File.empty()) {
+      GTEST_SKIP() << "no face for U+" << std::hex << static_cast<uint32_t>(c)
+                   << " (fonts-wqy-microhei has them)";
+    }
+  }
+  platform::TTextFont font(14, 0);
+  ASSERT_TRUE(font.Valid());
+  EXPECT_TRUE(font.HasGlyph(0xD55C)) << "한, in the face the system has for it";
+  EXPECT_FALSE(font.HasGlyph(0x10FFFD)) << "a private character no face has";
+  // Without a glyph the Japanese face would draw the same box for both.
+  const std::string han = Drawn("a" + Beyond(0xD55C) + "b");
+  const std::string ga = Drawn("a" + Beyond(0xAC00) + "b");
+  const std::string men = Drawn("a" + Beyond(0x4EEC) + "b");
+  EXPECT_NE(han, ga);
+  EXPECT_NE(han, men);
+  // The glyph stands in the line's cell, beside the letters around it.
+  bitmap_.Canvas().TextOut(10, 20, "a" + Beyond(0xD55C) + "b");
+  const TBox box = Changed(bitmap_, 0);
+  EXPECT_GE(box.Top, 20);
+  EXPECT_LE(box.Bottom, 20 + 14);
+  EXPECT_GE(font.TextWidth("a\xED\x95\x9C"
+                           "b"),
+            font.TextWidth("ab") + 10);
+  EXPECT_LT(box.Right, 10 +
+                           font.TextWidth("a\xED\x95\x9C"
+                                          "b") +
+                           2);
+  // Characters of code page 932 stay with the Japanese face even where it lacks them, so that a
+  // Shift-JIS story draws as it always did: IPAGothic has no ∑ (0x8794) and no user-defined
+  // characters (0xF040 on), which other faces may have.
+  EXPECT_TRUE(font.HasGlyph(0x6708));
+  const std::string& face = platform::DefaultTextFace().File;
+  if (face.ends_with("ipag.ttf") || face.ends_with("fonts-japanese-gothic.ttf")) {
+    EXPECT_FALSE(font.HasGlyph(0x2211));
+    EXPECT_FALSE(font.HasGlyph(0xE000));
+  }
 }
 
 TEST_F(TextOut, TextOutsideTheSurfaceIsClippedWithoutHarm) {

@@ -93,4 +93,8 @@ TFontFace LookUpTextFace() {
   return face;
 }
 
+TFontFace LookUpFallbackFace(char32_t) {
+  return {};
+}
+
 }  // namespace platform

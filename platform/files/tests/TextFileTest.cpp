@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/common/Errors.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/Cp932.h"
 
 namespace {
@@ -155,6 +156,12 @@ TEST_F(TextFileTest, StoriesInOtherEncodingsComeInAsShiftJisLines) {
   };
   const std::string moon = platform::Utf8ToCp932("月");
   const std::string mark(1, platform::kNoShiftJisMark);
+  // A character with no Shift-JIS form, as the lines keep it (BeyondShiftJis.h).
+  const auto Beyond = [](char32_t character) {
+    std::string bytes;
+    platform::AppendBeyondShiftJis(character, bytes);
+    return bytes;
+  };
   const struct {
     const char* what;
     std::string bytes;
@@ -178,7 +185,7 @@ TEST_F(TextFileTest, StoriesInOtherEncodingsComeInAsShiftJisLines) {
       {"UTF-16 bytes that look like line ends",
        "\xFF\xFE" + utf16(u"\u0A0A\u0D41", false),
        platform::TTextEncoding::Utf16Le,
-       {mark + mark}},
+       {Beyond(0x0A0A) + Beyond(0x0D41)}},
       {"UTF-16 Ctrl-Z ends the story",
        "\xFF\xFE" + utf16(u"a\n\x1A"
                           u"b\n",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,87 @@ TEST_F(PictureContent, TransparentPartsShowOverBlack) {
       platform::DecodeOtherPicture("hole.gif", TPictureKind::Gif, fixtures::ReadFile(gif));
   EXPECT_EQ(At(hole, 0, 0), (TBgr{0, 0, 0}));
   EXPECT_EQ(At(hole, 1, 0), (TBgr{255, 0, 0}));
+}
+
+// A QOI picture of RGBA pixels (red, green, blue, alpha), each given whole.
+Bytes QoiWithAlpha(uint32_t width, uint32_t height,
+                   const std::vector<std::array<uint8_t, 4>>& pixels) {
+  Bytes out = ToBytes("qoif");
+  fixtures::other::Be32(out, width);
+  fixtures::other::Be32(out, height);
+  out.push_back(4);  // RGBA
+  out.push_back(0);
+  for (const auto& p : pixels) {
+    out.push_back(0xFF);
+    out.insert(out.end(), p.begin(), p.end());
+  }
+  fixtures::other::Add(out, std::string("\0\0\0\0\0\0\0\x01", 8));
+  return out;
+}
+
+// Every kind that can hold see-through pixels keeps their alpha beside the colours over black;
+// a picture whose every pixel covers, alpha channel or not, keeps none and reads as before.
+TEST_F(PictureContent, SeeThroughPartsKeepTheirAlpha) {
+  // Three pixels: transparent, half-covering red, opaque blue.
+  const std::string three =
+      "-size 1x1 xc:none -size 1x1 'xc:rgba(255,0,0,0.5)' -size 1x1 xc:blue +append";
+  const std::string two = "-size 1x1 xc:none -size 1x1 xc:blue +append";
+  const std::string opaque = "-size 1x1 xc:red -size 1x1 xc:blue +append";
+  const auto convert = [&](const std::string& pixels, const std::string& format) {
+    const std::string target = folder_.File("alpha");
+    if (!fixtures::RunConvert(pixels + " '" + format + ":" + target + "'")) return Bytes{};
+    return fixtures::ReadFile(target);
+  };
+  const Bytes png = convert(three, "png32");
+  if (png.empty()) GTEST_SKIP() << "ImageMagick's convert is not available";
+  const struct {
+    const char* what;
+    Bytes bytes;
+    TPictureKind kind;
+    std::vector<uint8_t> alpha;  // empty: none kept
+  } cases[] = {
+      {"PNG with alpha", png, TPictureKind::Png, {0, 128, 255}},
+      {"PNG with a transparent colour", convert(two, "png8"), TPictureKind::Png, {0, 255}},
+      {"GIF with a transparent colour", convert(two, "gif"), TPictureKind::Gif, {0, 255}},
+      {"lossless WebP",
+       convert(three + " -define webp:lossless=true", "webp"),
+       TPictureKind::WebP,
+       {0, 128, 255}},
+      {"32-bit TGA", convert(three, "tga"), TPictureKind::Tga, {0, 128, 255}},
+      {"TIFF with alpha",
+       convert(three + " -compress none", "tiff"),
+       TPictureKind::Tiff,
+       {0, 128, 255}},
+      {"QOI with alpha",
+       QoiWithAlpha(3, 1, {{0, 0, 0, 0}, {255, 0, 0, 128}, {0, 0, 255, 255}}),
+       TPictureKind::Qoi,
+       {0, 128, 255}},
+      {"PNG with an alpha channel, every pixel opaque",
+       convert(opaque + " -alpha on", "png32"),
+       TPictureKind::Png,
+       {}},
+      {"QOI with an alpha channel, every pixel opaque",
+       QoiWithAlpha(2, 1, {{255, 0, 0, 255}, {0, 0, 255, 255}}),
+       TPictureKind::Qoi,
+       {}},
+      {"PNG without alpha", convert(opaque, "png24"), TPictureKind::Png, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.bytes.empty());
+    const platform::TBgrPicture picture = platform::DecodeOtherPicture("dat/x", c.kind, c.bytes);
+    ASSERT_EQ(picture.Alpha.size(), c.alpha.size());
+    for (std::size_t i = 0; i < c.alpha.size(); ++i) {
+      EXPECT_NEAR(picture.Alpha[i], c.alpha[i], 1) << "pixel " << i;
+    }
+    if (c.alpha.empty()) {
+      EXPECT_EQ(At(picture, 0, 0), (TBgr{0, 0, 255}));
+    } else {
+      // Over black: nothing of the transparent pixel shows, and the opaque one is itself.
+      EXPECT_EQ(At(picture, 0, 0), (TBgr{0, 0, 0}));
+      EXPECT_EQ(At(picture, static_cast<int>(c.alpha.size()) - 1, 0), (TBgr{255, 0, 0}));
+    }
+  }
 }
 
 // A header of a few bytes can declare a picture of any size. Every kind is held to the limits

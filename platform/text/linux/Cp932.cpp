@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/common/Errors.h"
+#include "platform/text/BeyondShiftJis.h"
 
 namespace platform {
 
@@ -74,6 +75,21 @@ std::string TCp932Converter::Convert(std::string_view text, TInvalid invalid) {
     // end of the text): mark what iconv stopped at and carry on behind it, so a bad byte never
     // takes the rest of the line with it. A Shift-JIS lead byte with a bad trail byte marks only
     // the lead byte: the trail byte may well be a character of its own.
+    if (direction_ == TDirection::ToUtf8) {
+      // A character beyond Shift-JIS in the form the story's lines keep it in.
+      const auto at = static_cast<std::size_t>(in - text.data());
+      if (const char32_t beyond = BeyondShiftJisAt(text, at); beyond != 0) {
+        std::string utf8;
+        AppendUtf8(beyond, utf8);
+        if (out.size() - used < utf8.size()) out.resize(out.size() * 2 + 16);
+        out.replace(used, utf8.size(), utf8);
+        used += utf8.size();
+        in += kBeyondShiftJisSize;
+        inLeft -= kBeyondShiftJisSize;
+        iconv(d, nullptr, nullptr, nullptr, nullptr);
+        continue;
+      }
+    }
     const std::size_t skip = direction_ == TDirection::ToUtf8 ? 1 : Utf8SequenceLength(in, inLeft);
     const std::string_view mark =
         invalid == TInvalid::Keep ? std::string_view(in, skip) : defaultMark;

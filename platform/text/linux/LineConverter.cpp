@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/common/Errors.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/EncodingSteps.h"
 #include "platform/text/TextEncoding.h"
 
@@ -78,6 +79,52 @@ TLineConverter::~TLineConverter() {
 }
 
 void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TLineMarks* marks) {
+  if (encoding_ == TTextEncoding::ShiftJis) {
+    ConvertRun(line, out, marks);
+    return;
+  }
+  if (marks != nullptr) *marks = TLineMarks{};
+  out.clear();
+  const bool bigEndian = encoding_ == TTextEncoding::Utf16Be;
+  // The line in runs between the characters code page 932 would give back as others, which are
+  // kept as written; the marks of every run are told as the line's.
+  std::size_t runStart = 0;
+  std::size_t columns = 0;     // characters before At
+  std::size_t runColumns = 0;  // characters before RunStart
+  std::string piece;
+  TLineMarks pieceMarks;
+  const auto convertRun = [&](std::size_t end, bool last) {
+    if (end == runStart) return;
+    ConvertRun(line.subspan(runStart, end - runStart), piece,
+               marks != nullptr ? &pieceMarks : nullptr);
+    out += piece;
+    if (marks == nullptr || pieceMarks.Count == 0) return;
+    if (marks->Count == 0) {
+      marks->Column = runColumns + pieceMarks.Column;
+      marks->Character = pieceMarks.Character;
+      marks->Bytes = pieceMarks.Bytes;
+      marks->Why = pieceMarks.Why;
+    }
+    marks->Count += pieceMarks.Count;
+    marks->CutAtTheEnd = marks->CutAtTheEnd || (last && pieceMarks.CutAtTheEnd);
+  };
+  for (std::size_t at = 0; at < line.size();) {
+    const TStep step =
+        encoding_ == TTextEncoding::Utf8 ? Utf8At(line, at) : Utf16At(line, at, bigEndian);
+    if (step.Why == nullptr && GivenBackAsAnother(step.Character)) {
+      convertRun(at, false);
+      AppendBeyondShiftJis(step.Character, out);
+      runStart = at + step.Length;
+      runColumns = columns + 1;
+    }
+    at += step.Length;
+    ++columns;
+  }
+  convertRun(line.size(), true);
+}
+
+void TLineConverter::ConvertRun(std::span<const uint8_t> line, std::string& out,
+                                TLineMarks* marks) {
   if (marks != nullptr) *marks = TLineMarks{};
   const bool bigEndian = encoding_ == TTextEncoding::Utf16Be;
   const auto stepAt = [&](std::size_t at) {
@@ -132,6 +179,20 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
     }
     const auto at = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(in) - line.data());
     const TStep step = stepAt(at);
+    if (encoding_ != TTextEncoding::ShiftJis && step.Why == nullptr && step.Character >= 0x80) {
+      // A character code page 932 has no form for is kept as it is (BeyondShiftJis.h).
+      std::string beyond;
+      AppendBeyondShiftJis(step.Character, beyond);
+      while (outLeft < beyond.size()) grow();
+      std::copy(beyond.begin(), beyond.end(), outPtr);
+      outPtr += beyond.size();
+      outLeft -= beyond.size();
+      in += step.Length;
+      inLeft -= step.Length;
+      piece = kFirstPiece;
+      iconv(d, nullptr, nullptr, nullptr, nullptr);
+      continue;
+    }
     if (outLeft == 0) grow();
     *outPtr++ = kNoShiftJisMark;
     --outLeft;

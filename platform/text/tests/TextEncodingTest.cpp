@@ -2,6 +2,9 @@
 
 #include "platform/text/TextEncoding.h"
 
+#include "platform/common/Utf8.h"
+#include "platform/text/BeyondShiftJis.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +26,13 @@ std::span<const uint8_t> Bytes(const std::string& text) {
 
 TEncodingFound Detect(const std::string& file) {
   return platform::DetectTextEncoding(Bytes(file));
+}
+
+// Character in the form a story's lines keep characters beyond Shift-JIS in.
+std::string Beyond(char32_t character) {
+  std::string bytes;
+  platform::AppendBeyondShiftJis(character, bytes);
+  return bytes;
 }
 
 std::string Sjis(const std::string& utf8) {
@@ -94,16 +104,14 @@ TEST(TextEncoding, TheRuleDecidesByMarkOrByValidity) {
 
 // Why no real Shift-JIS story is ever taken for UTF-8.
 //
-// 1. A file that is valid Shift-JIS is Shift-JIS, full stop: the rule reads a file without a
-//    byte-order mark as UTF-8 only when it is NOT valid Shift-JIS. Every story that shows today
-//    without replacement marks is valid Shift-JIS, so it plays exactly as before.
-// 2. A byte-order mark cannot begin a valid Shift-JIS file: EF BB is an unassigned code, and
+// 1. A byte-order mark cannot begin a valid Shift-JIS file: EF BB is an unassigned code, and
 //    FE and FF are no bytes of code page 932.
-// 3. That leaves Shift-JIS stories with some broken bytes. To be read as UTF-8 they would have
-//    to be valid UTF-8 throughout, and Japanese text in Shift-JIS is not: after a line end (or any
+// 2. Without one, a file is read as UTF-8 only when it is valid UTF-8 throughout, and Japanese
+//    text in Shift-JIS is not: after a line end (or any
 //    ASCII), the first character beyond ASCII must begin with C2-F4 in UTF-8, but every
 //    hiragana, katakana, punctuation mark, full-width letter and first-level kanji of Shift-JIS
-//    begins with 81-9F, which UTF-8 uses only inside a character. The test shows both halves.
+//    begins with 81-9F, which UTF-8 uses only inside a character. The test shows both halves;
+//    half-width katakana, the one exception, has a test of its own below.
 TEST(TextEncoding, NoShiftJisStoryIsTakenForUtf8) {
   // Every character of code page 932, two-byte ones with all their trail bytes, in one file with
   // a line end after every 40: valid Shift-JIS, and so Shift-JIS.
@@ -212,16 +220,43 @@ TEST(TextEncoding, WideTextTheRuleDoesNotReadIsFoundForWhatItSeems) {
   }
 }
 
-TEST(TextEncoding, AFileValidBothWaysIsShiftJisAndSaysSo) {
+TEST(TextEncoding, AFileValidBothWaysIsUtf8AndSaysSo) {
   // "café" in UTF-8 pairs up as the half-width katakana ﾃｩ in Shift-JIS; "日本" as two kanji
-  // and two half-width katakana. Both stay Shift-JIS, as they play today; a checker can tell.
-  for (const std::string& file : {"caf\xC3\xA9\r\n"s, "日本\r\n"s}) {
+  // and two half-width katakana. Their bytes beyond ASCII form UTF-8 characters: UTF-8.
+  for (const std::string& file :
+       {"caf\xC3\xA9\r\n"s, "日本\r\n"s, "#image a.png\r\nnaïve 你好\r\n"s}) {
     const TEncodingFound found = Detect(file);
-    EXPECT_EQ(found.Encoding, TTextEncoding::ShiftJis) << file;
-    EXPECT_TRUE(found.AlsoUtf8) << file;
+    EXPECT_EQ(found.Encoding, TTextEncoding::Utf8) << file;
+    EXPECT_FALSE(found.ByteOrderMark) << file;
+    EXPECT_EQ(found.AlsoShiftJis, file != "#image a.png\r\nnaïve 你好\r\n") << file;
   }
-  EXPECT_FALSE(Detect("Hello\r\n").AlsoUtf8);
-  EXPECT_FALSE(Detect(Sjis("月の浜辺\r\n")).AlsoUtf8);
+  EXPECT_FALSE(Detect("Hello\r\n").AlsoShiftJis);
+  EXPECT_EQ(Detect("Hello\r\n").Encoding, TTextEncoding::ShiftJis) << "ASCII reads the same";
+  EXPECT_FALSE(Detect(Sjis("月の浜辺\r\n")).AlsoShiftJis);
+}
+
+// Shift-JIS text of half-width katakana, the only Shift-JIS text whose bytes can form UTF-8
+// characters: as written in old stories, its lines break UTF-8's rules and stay Shift-JIS; only
+// a text made wholly of the letter pairs UTF-8 could take for one of its characters would not.
+TEST(TextEncoding, HalfWidthKatakanaStoriesStayShiftJis) {
+  const struct {
+    const char* what;
+    std::string text;  // UTF-8, written to the file as Shift-JIS
+    TTextEncoding read;
+  } cases[] = {
+      {"a greeting", "ｺﾝﾆﾁﾊ｡ｹﾞﾝｷﾃﾞｽｶ?\r\n#end\r\n", TTextEncoding::ShiftJis},
+      {"a story's opening", "#image umi.bmp\r\nｿﾉﾋ､ﾜﾀｼﾊ ｳﾐﾍ ｲｯﾀ｡\r\nﾅﾐﾉｵﾄｶﾞ ｷｺｴﾙ｡\r\n#end\r\n",
+       TTextEncoding::ShiftJis},
+      {"names in katakana", "ﾀﾛｳ｢ｵｰｲ!｣\r\nﾊﾅｺ｢ﾊｰｲ｣\r\n#end\r\n", TTextEncoding::ShiftJis},
+      {"the test word", "ﾃｽﾄ\r\n#end\r\n", TTextEncoding::ShiftJis},
+      {"half-width and full-width together", "ﾃｽﾄです\r\n#end\r\n", TTextEncoding::ShiftJis},
+      // C3 BD and C4 B1: "ý" and "ı" in UTF-8. Such a file is read as UTF-8.
+      {"only letter pairs UTF-8 takes for characters", "ﾃｽﾄｱ\r\n#end\r\n", TTextEncoding::Utf8},
+  };
+  for (const auto& c : cases) {
+    const TEncodingFound found = Detect(Sjis(c.text));
+    EXPECT_EQ(found.Encoding, c.read) << c.what;
+  }
 }
 
 TEST(TextEncoding, AUtf8FileBrokenInOnePlaceIsFoundNearlyUtf8) {
@@ -273,11 +308,20 @@ TEST(TextEncoding, LinesBecomeTheirShiftJisBytesWithOneMarkPerCharacterThatHasNo
   } cases[] = {
       {"ASCII", TTextEncoding::Utf8, "#image a.bmp // x", "#image a.bmp // x", 0, 0, 0, ""},
       {"Japanese", TTextEncoding::Utf8, "「おはよう」①～", Sjis("「おはよう」①～"), 0, 0, 0, ""},
-      // The wave dash of Macs and Linux (U+301C) is the one of Windows (U+FF5E) in code page 932.
-      {"wave dash", TTextEncoding::Utf8, "\u301C", "\x81\x60", 0, 0, 0, ""},
+      // Code page 932 would take the wave dash of Macs and Linux (U+301C) for the one of Windows
+      // (U+FF5E), and give the latter back: it is kept as written, as are ¥ (not '\'), — and the
+      // others it would give back as others. The one of Windows is its own.
+      {"wave dash", TTextEncoding::Utf8, "\u301C\uFF5E", Beyond(0x301C) + "\x81\x60", 0, 0, 0, ""},
+      {"given back as others", TTextEncoding::Utf8, "¥1 — ‾",
+       Beyond(0xA5) + "1 " + Beyond(0x2014) + " " + Beyond(0x203E), 0, 0, 0, ""},
+      {"a mark after one", TTextEncoding::Utf8, "a¥b\x80", "a" + Beyond(0xA5) + "b" + mark, 1, 4, 0,
+       "a byte that continues a character where none began"},
+      {"a mark cut short before one", TTextEncoding::Utf8, "a\xE3¥", "a" + mark + Beyond(0xA5), 1,
+       2, 0, "a character cut short"},
       {"NUL and TAB", TTextEncoding::Utf8, "a\0\tb"s, "a\0\tb"s, 0, 0, 0, ""},
-      {"no Shift-JIS form", TTextEncoding::Utf8, "a😀bé", "a" + mark + "b" + mark, 2, 2, 0x1F600,
-       ""},
+      // Kept as they are, in the form of BeyondShiftJis.h: no marks.
+      {"no Shift-JIS form", TTextEncoding::Utf8, "a😀bé", "a" + Beyond(0x1F600) + "b" + Beyond(0xE9),
+       0, 0, 0, ""},
       {"lone lead byte at the end", TTextEncoding::Utf8, "あ\xE3\x81", Sjis("あ") + mark, 1, 2, 0,
        "a character cut short"},
       {"overlong", TTextEncoding::Utf8, "x\xC0\xAFy\xE0\x80\xAF", "x" + mark + "y" + mark, 2, 2, 0,
@@ -291,8 +335,8 @@ TEST(TextEncoding, LinesBecomeTheirShiftJisBytesWithOneMarkPerCharacterThatHasNo
        "a number beyond the last character, U+10FFFF"},
       {"UTF-16 LE", TTextEncoding::Utf16Le, Utf16(u"月の@a", false), Sjis("月の@a"), 0, 0, 0, ""},
       {"UTF-16 BE", TTextEncoding::Utf16Be, Utf16(u"月の@a", true), Sjis("月の@a"), 0, 0, 0, ""},
-      {"UTF-16 pair", TTextEncoding::Utf16Le, Utf16(u"a\U0001F600", false), "a" + mark, 1, 2,
-       0x1F600, ""},
+      {"UTF-16 pair", TTextEncoding::Utf16Le, Utf16(u"a\U0001F600", false), "a" + Beyond(0x1F600),
+       0, 0, 0, ""},
       {"unpaired high surrogate", TTextEncoding::Utf16Le,
        Utf16(u"a", false) + "\x00\xD8"s + Utf16(u"b", false), "a" + mark + "b", 1, 2, 0,
        "an unpaired surrogate"},
@@ -341,28 +385,28 @@ TEST(TextEncoding, LongLinesConvertAsTheirPartsDo) {
   } cases[] = {
       {"text that converts, of one to three bytes a character", TTextEncoding::Utf8,
        Times("月の浜辺、ｱa", n), Times(Sjis("月の浜辺、ｱa"), n), 0, 0, "", ""},
-      {"nothing but characters without a form", TTextEncoding::Utf8, Times("😀", n), Times(mark, n),
-       n, 1, "😀", ""},
-      {"a form and none, by turns", TTextEncoding::Utf8, Times("あ😀", n), Times(a + mark, n), n, 2,
-       "😀", ""},
+      {"nothing but characters without a form", TTextEncoding::Utf8, Times("😀", n),
+       Times(Beyond(0x1F600), n), 0, 0, "", ""},
+      {"a form and none, by turns", TTextEncoding::Utf8, Times("あ😀", n),
+       Times(a + Beyond(0x1F600), n), 0, 0, "", ""},
       {"an overlong form in a piece of five bytes", TTextEncoding::Utf8, Times("xy\xE0\x80\xAF", n),
        Times("xy" + mark, n), n, 3, "\xE0\x80\xAF", "an overlong form"},
       {"surrogates and stray bytes", TTextEncoding::Utf8, Times("\xED\xA0\x80z\x80", n),
        Times(mark + "z" + mark, n), 2 * n, 1, "\xED\xA0\x80",
        "a surrogate, which UTF-8 may not hold"},
-      {"a mark at the start", TTextEncoding::Utf8, "é" + Times("あ", n), mark + Times(a, n), 1, 1,
-       "é", ""},
-      {"a mark in the middle", TTextEncoding::Utf8, Times("あ", n) + "é" + Times("あ", n),
-       Times(a, n) + mark + Times(a, n), 1, n + 1, "é", ""},
-      {"a mark at the end", TTextEncoding::Utf8, Times("あ", n) + "😀", Times(a, n) + mark, 1, n + 1,
-       "😀", ""},
+      {"a mark at the start", TTextEncoding::Utf8, "\x80" + Times("あ", n), mark + Times(a, n), 1,
+       1, "\x80", "a byte that continues a character where none began"},
+      {"a mark in the middle", TTextEncoding::Utf8, Times("あ", n) + "\x80" + Times("あ", n),
+       Times(a, n) + mark + Times(a, n), 1, n + 1, "\x80",
+       "a byte that continues a character where none began"},
+      {"a character without a form at the end", TTextEncoding::Utf8, Times("あ", n) + "😀",
+       Times(a, n) + Beyond(0x1F600), 0, 0, "", ""},
       {"a character cut short at the end", TTextEncoding::Utf8, Times("あ", n) + "\xE3\x81",
        Times(a, n) + mark, 1, n + 1, "\xE3\x81", "a character cut short"},
       {"UTF-16 of nothing but Hangul", TTextEncoding::Utf16Le, Times(Utf16(u"가", false), n),
-       Times(mark, n), n, 1, Utf16(u"가", false), ""},
+       Times(Beyond(0xAC00), n), 0, 0, "", ""},
       {"UTF-16 surrogate pairs between letters", TTextEncoding::Utf16Be,
-       Times(Utf16(u"a\U0001F600", true), n), Times("a" + mark, n), n, 2,
-       Utf16(u"\U0001F600", true), ""},
+       Times(Utf16(u"a\U0001F600", true), n), Times("a" + Beyond(0x1F600), n), 0, 0, "", ""},
       {"UTF-16 lone high surrogates", TTextEncoding::Utf16Le,
        Times(Utf16(u"ab", false) + "\x00\xD8"s, n), Times("ab" + mark, n), n, 3, "\x00\xD8"s,
        "an unpaired surrogate"},
@@ -370,8 +414,8 @@ TEST(TextEncoding, LongLinesConvertAsTheirPartsDo) {
        Times("\xDC\x00"s + Utf16(u"月", true), n), Times(mark + moon, n), n, 1, "\xDC\x00"s,
        "an unpaired surrogate"},
       {"UTF-16 with a mark in the middle", TTextEncoding::Utf16Le,
-       Times(Utf16(u"月", false), n) + Utf16(u"가", false) + Times(Utf16(u"月", false), n),
-       Times(moon, n) + mark + Times(moon, n), 1, n + 1, Utf16(u"가", false), ""},
+       Times(Utf16(u"月", false), n) + "\x00\xDC"s + Times(Utf16(u"月", false), n),
+       Times(moon, n) + mark + Times(moon, n), 1, n + 1, "\x00\xDC"s, "an unpaired surrogate"},
       {"UTF-16 of an odd byte count", TTextEncoding::Utf16Le, Times(Utf16(u"月", false), n) + "c",
        Times(moon, n) + mark, 1, n + 1, "c", "half a UTF-16 character at the end of the file"},
   };
@@ -388,11 +432,45 @@ TEST(TextEncoding, LongLinesConvertAsTheirPartsDo) {
 TEST(TextEncoding, MarksShowAsTheReplacementMarkOfUndecodableBytes) {
   // The mark is no byte of code page 932: drawing and --trace turn it into U+FFFD, as they do
   // with the broken bytes of a Shift-JIS story.
-  const TConverted converted = Convert(TTextEncoding::Utf8, "a😀b");
+  const TConverted converted = Convert(TTextEncoding::Utf8,
+                                       "a\x80"
+                                       "b");
   EXPECT_EQ(platform::Cp932ToUtf8(converted.text),
             "a\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(converted.marks.Bytes, "😀");
+  EXPECT_EQ(converted.marks.Bytes, "\x80");
+}
+
+// A character code page 932 has no form for comes back as it was written wherever the line
+// becomes UTF-8 again, next to characters of every kind.
+TEST(TextEncoding, CharactersWithoutAFormComeBackAsWritten) {
+  for (const std::string line : {"café", "naïve 😀 done", "你好，世界", "안녕하세요", "月と한と😀と①",
+                                 "é//comment", "@label 한", "¥100 — 〜 ‾ − ¢"}) {
+    for (const TTextEncoding encoding : {TTextEncoding::Utf8, TTextEncoding::Utf16Le}) {
+      std::string bytes = line;
+      if (encoding == TTextEncoding::Utf16Le) {
+        bytes.clear();
+        for (std::size_t at = 0; at < line.size();) {
+          const platform::TStep step = platform::Utf8At(line, at);
+          const char32_t c = step.Character;
+          const auto unit = [&](char32_t u) {
+            bytes += static_cast<char>(u & 0xFF);
+            bytes += static_cast<char>(u >> 8);
+          };
+          if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+          } else {
+            unit(c);
+          }
+          at += step.Length;
+        }
+      }
+      const TConverted converted = Convert(encoding, bytes);
+      EXPECT_EQ(converted.marks.Count, 0u) << line;
+      EXPECT_EQ(platform::Cp932ToUtf8(converted.text), line);
+    }
+  }
 }
 
 }  // namespace

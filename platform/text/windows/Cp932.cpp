@@ -1,6 +1,7 @@
 #include "platform/text/Cp932.h"
 
 #include "platform/common/windows/Win32.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/text/windows/CodePage932.h"
 
@@ -69,6 +70,12 @@ std::string TCp932Converter::Convert(std::string_view text, TInvalid invalid) {
       // character of its own.
       const std::size_t length = CharLength(text, i);
       const std::wstring wide = win32::DecodeCp932(text.data() + i, static_cast<int>(length));
+      if (const char32_t beyond = BeyondShiftJisAt(text, i); wide.empty() && beyond != 0) {
+        // A character beyond Shift-JIS in the form the story's lines keep it in.
+        AppendUtf8(beyond, out);
+        i += kBeyondShiftJisSize;
+        continue;
+      }
       if (wide.empty()) {
         out += keep ? std::string_view(text.data() + i, 1) : kUtf8Replacement;
         ++i;

@@ -1,6 +1,7 @@
 // Story lines to Shift-JIS, and the check for valid Shift-JIS, with Windows' own code page 932,
 // one character at a time, giving what iconv gives on Linux.
 
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/EncodingSteps.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/text/TextEncoding.h"
@@ -48,7 +49,8 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
           !win32::DecodeCp932(bytes.data() + at, static_cast<int>(length)).empty()) {
         converted.assign(bytes.substr(at, length));
       }
-    } else if (const TStep step = stepAt(at); step.Why == nullptr) {
+    } else if (const TStep step = stepAt(at);
+               step.Why == nullptr && !GivenBackAsAnother(step.Character)) {
       length = step.Length;
       converted = step.Character < 0x80 ? std::string(1, static_cast<char>(step.Character))
                                         : win32::EncodeCp932(step.Character);
@@ -59,6 +61,12 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
       continue;
     }
     const TStep step = stepAt(at);
+    if (encoding_ != TTextEncoding::ShiftJis && step.Why == nullptr && step.Character >= 0x80) {
+      // A character code page 932 has no form for is kept as it is (BeyondShiftJis.h).
+      AppendBeyondShiftJis(step.Character, out);
+      at += step.Length;
+      continue;
+    }
     out.push_back(kNoShiftJisMark);
     if (marks != nullptr && step.CutShort && at + step.Length == line.size()) {
       marks->CutAtTheEnd = true;
