@@ -445,6 +445,19 @@ TEST_F(ReaderOverlayTest, ANoteShowsOverTheStoryWhichReadsOnAndAClickOnItTakesIt
   EXPECT_EQ(FramePaintBox, &FormMain->PntMain);
 }
 
+// What stops nothing (a picture shown with scans left out) comes to the reader as a note while
+// the story runs, and goes back to stderr alone once it has ended.
+TEST_F(ReaderOverlayTest, TheApplicationsNotesReachTheWindowWhileTheStoryRuns) {
+  Open(Numbered(1, 6));
+  testing::internal::CaptureStderr();
+  platform::Application.ShowNote("\"dat/scans.jpg\": at most 100 scans are read");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "morvi: \"dat/scans.jpg\": at most 100 scans are read\n");
+  EXPECT_EQ(ReadingNote(), "\"dat/scans.jpg\": at most 100 scans are read");
+  Close();
+  EXPECT_FALSE(platform::Application.OnNote);
+}
+
 TEST_F(ReaderOverlayTest, ANoteIsDrawnAtTheTopForSixSecondsOfFrames) {
   WriteStory(Numbered(1, 6));
   // Given before the window exists, as a note of the start-up is.
