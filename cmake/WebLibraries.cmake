@@ -1,10 +1,20 @@
 # The libraries of the web build, built static for WebAssembly by scripts/build-web and found
 # through the CMake files they install, and how the player is linked for the page.
 
+# Ours, named: Emscripten's system root, searched first, holds an SDL2 configuration that asks
+# for its port of SDL2 (-sUSE_SDL=2), which downloads.
+foreach(package SDL2 SDL2_ttf SDL2_image libjpeg-turbo)
+  set(${package}_DIR "${MORVI_WEB_DEPS}/lib/cmake/${package}" CACHE PATH "" FORCE)
+endforeach()
 find_package(SDL2 CONFIG REQUIRED)
 find_package(SDL2_ttf CONFIG REQUIRED)
 find_package(SDL2_image CONFIG REQUIRED)
 find_package(libjpeg-turbo CONFIG REQUIRED)
+
+# The player reports through C++ exceptions: Emscripten catches them only when asked to
+# (JavaScript's own unwinding, which ASYNCIFY works with).
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
 
 set(MORVI_SYSTEM web)
 # What the browser does as Linux does, through Emscripten's POSIX layer over the page's file

@@ -6,7 +6,7 @@ Usage: test_browser.py SITE LINUX_MORVI DEMO
 The page (SITE, served by `python3 -m http.server` on a free port) plays the demo with no
 click: its first frame, screenshot from the page, must show the Linux build's first frame of the
 same story (LINUX_MORVI playing DEMO in a private X server), pixel for pixel at a whole scale, in
-every row but those of the indicator that shimmers as time goes (rows seen to change by
+every row but those that shimmer as time goes (the sea under the shade: rows seen to change by
 themselves in the Linux window). A click on the page must then show the next line, again as
 the Linux build shows it after a click. The page's console must say that the demo plays and
 that music is not yet played in the browser, and hold no error.
@@ -26,7 +26,6 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 import devtools  # noqa: E402
 import xharness  # noqa: E402
 
-SITE, LINUX_MORVI, DEMO = (os.path.abspath(a) for a in sys.argv[1:4])
 SHOTS = os.environ.get("MORVI_WEB_SHOTS", os.path.join(os.getcwd(), "web-shots"))
 
 
@@ -81,7 +80,7 @@ def is_blank(rows):
 
 def linux_frames():
     """The Linux window's first frame and its frame after one click, and the rows that changed
-    by themselves while nothing was done (the shimmering indicator)."""
+    by themselves while nothing was done (the shimmering sea)."""
     with xharness.XServer() as x:
         program = xharness.Program([LINUX_MORVI, DEMO], env=x.env())
         try:
@@ -114,7 +113,7 @@ def settled(shoot, what, unlike=None, ignore=frozenset(), timeout=20.0):
             moving = set()
             for _, rows_before in shots[:-1]:
                 moving.update(differing_rows(rows_before, shots[-1][1]))
-            if len(moving) <= 40:
+            if len(moving) <= 48:
                 return shots[-1][1], moving
             shots = shots[len(shots) // 2:]
         time.sleep(0.2)
@@ -144,6 +143,8 @@ def canvas_box(browser):
 
 
 def main():
+    global SITE, LINUX_MORVI, DEMO
+    SITE, LINUX_MORVI, DEMO = (os.path.abspath(a) for a in sys.argv[1:4])
     for path in (os.path.join(SITE, "morvi.js"), LINUX_MORVI):
         check(os.path.exists(path), f"{path} is missing: build the web and the default presets")
     linux_first, linux_second, moving = linux_frames()
@@ -152,7 +153,7 @@ def main():
           f"{sorted(moving)[:3]}...{sorted(moving)[-3:] if moving else ''} ({len(moving)})",
           flush=True)
     still = [y for y in range(height) if y not in moving]
-    check(len(still) >= height - 40, f"{len(moving)} rows of the Linux frame keep changing")
+    check(len(still) >= height - 48, f"{len(moving)} rows of the Linux frame keep changing")
 
     server = serve(SITE)
     port = server.server_address[1]
