@@ -17,6 +17,8 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
 set(MORVI_SYSTEM web)
+# Emscripten's iconv has no CP932: Shift-JIS stands in (see platform/text/linux/Cp932.cpp).
+add_compile_definitions(MORVI_ICONV_CP932="SHIFT_JIS")
 # What the browser does as Linux does, through Emscripten's POSIX layer over the page's file
 # system in memory and its C library's iconv: those files of linux/ are built as they are, beside
 # the web/ folders' own.
@@ -44,18 +46,19 @@ string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " ${MORVI_ZLIB}")
 # (Emscripten's generated page fails at -O2).
 # - ASYNCIFY lets the player's own frame loop run as it is: where it waits (SDL_Delay in SDL's
 #   wait for events) the program is suspended and the browser runs until the time is up.
-# - SDL2 built from its source wants these two of Emscripten's JavaScript functions, which
-#   Emscripten's own port of it pulls in: without them opening audio never returns.
+# - SDL2 built from its source wants two of Emscripten's JavaScript functions, which
+#   Emscripten's own port of it pulls in (cmake/web-library-functions.txt: their names begin
+#   with '$', which a command line would expand): without them opening audio never returns.
 set(MORVI_WEB_FONT /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf)
 function(morvi_web_program target)
   set(site ${CMAKE_BINARY_DIR}/site)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} SUFFIX .js)
   file(GLOB_RECURSE demo_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demo/*)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${demo_files}
-                                                              ${MORVI_WEB_FONT})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${demo_files} ${MORVI_WEB_FONT}
+    ${PROJECT_SOURCE_DIR}/cmake/web-library-functions.txt)
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=1
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]"
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/cmake/web-library-functions.txt"
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/demo@/usr/share/morvi/demo"
     "SHELL:--preload-file ${MORVI_WEB_FONT}@${MORVI_WEB_FONT}")
   configure_file(${PROJECT_SOURCE_DIR}/app/web/index.html ${site}/index.html COPYONLY)

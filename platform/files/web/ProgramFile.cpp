@@ -17,8 +17,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-std::filesystem::path ProgramDataFolder(const std::filesystem::path& program) {
-  return program.parent_path() / ".." / "share" / "morvi";
+// Named whole: /usr/bin itself is not in the page's file system, so no path goes through it.
+std::filesystem::path ProgramDataFolder(const std::filesystem::path& /*program*/) {
+  return "/usr/share/morvi";
 }
 
 }  // namespace platform

@@ -14,9 +14,10 @@ class TSilentOutput : public TMidiOutput {
 
   bool SetUpInPlace() const override { return true; }  // the page has one thread
   bool Prepare() override {
-    warn_("not yet played in the browser (the web build has no synthesizer yet); the story "
-          "plays without music",
-          "");
+    warn_(
+        "not yet played in the browser (the web build has no synthesizer yet); the story "
+        "plays without music",
+        "");
     return false;
   }
   void Open() override {}
