@@ -260,8 +260,9 @@ TBookmarkPlace ParsePlace(TReader& reader, TWords& place) {
   if (reader.AtEnd()) throw EBookmarkError("the history is missing");
   TWords head(reader.Line(), reader.Number());
   head.Keyword("history");
-  const uint64_t count = head.Number(TReadingHistory::MaxEntries);
-  history.Cursor = head.Number(TReadingHistory::MaxEntries);
+  // Both at most MaxEntries, so they fit a size where it has 32 bits (the web build).
+  const auto count = static_cast<std::size_t>(head.Number(TReadingHistory::MaxEntries));
+  history.Cursor = static_cast<std::size_t>(head.Number(TReadingHistory::MaxEntries));
   head.Done();
   if (count == 0 || history.Cursor >= count) head.Fail("no entry, or none on display");
   history.Entries.reserve(count);

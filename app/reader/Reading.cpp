@@ -126,7 +126,8 @@ std::vector<bool> PicturesShown(const std::vector<TPictureArea>& areas,
   std::vector<TPictureArea> above;
   for (std::size_t i = areas.size(); i-- > 0;) {
     if (failed[i]) continue;
-    const auto [width, height] = areas[i];
+    // Not a structured binding: lambdas of clang 14 (the web build's) cannot capture one.
+    const auto width = areas[i].first, height = areas[i].second;
     shown[i] = std::none_of(above.begin(), above.end(), [&](const TPictureArea& upper) {
       return upper.first >= width && upper.second >= height;
     });

@@ -14,6 +14,7 @@
 // Entries are 8 bytes; pictures, scenes and names of music are kept once each and referred to by
 // number. The oldest entries go once MaxEntries are kept.
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -31,9 +32,15 @@ struct TPictureRecord {
   bool SeeThrough = false;
 
   friend bool operator==(const TPictureRecord&, const TPictureRecord&) = default;
-  friend auto operator<=>(const TPictureRecord& a, const TPictureRecord& b) {
-    return std::tie(a.Name, a.Width, a.Height, a.SeeThrough) <=>
-           std::tie(b.Name, b.Width, b.Height, b.SeeThrough);
+  // By name, then width, height and whether it is see-through. Spelled out: the C++ library of
+  // the web build (libc++ 13) has no <=> for tuples or strings.
+  friend std::strong_ordering operator<=>(const TPictureRecord& a, const TPictureRecord& b) {
+    if (const int byName = a.Name.compare(b.Name); byName != 0) {
+      return byName < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+    }
+    if (a.Width != b.Width) return a.Width <=> b.Width;
+    if (a.Height != b.Height) return a.Height <=> b.Height;
+    return a.SeeThrough <=> b.SeeThrough;
   }
 };
 

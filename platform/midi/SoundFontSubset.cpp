@@ -44,8 +44,10 @@ bool Is(const uint8_t* p, const char* id) {
   return std::memcmp(p, id, 4) == 0;
 }
 
+// Length is small (a header, or a body bounded by kMaxInfo or kMaxPresetData): it fits a size
+// where sizes have 32 bits (the web build).
 std::vector<uint8_t> ReadBytes(const TReadAt& readAt, uint64_t offset, uint64_t length) {
-  std::vector<uint8_t> bytes(length);
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(length));
   if (length > 0) readAt(offset, bytes);
   return bytes;
 }

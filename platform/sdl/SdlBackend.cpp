@@ -409,7 +409,8 @@ namespace {
 
 bool IsDesktopDriver(const char* driver) {
   if (driver == nullptr) return false;
-  for (const char* desktop : {"x11", "wayland", "windows", "cocoa"}) {
+  // "emscripten": the web page's canvas (the web build).
+  for (const char* desktop : {"x11", "wayland", "windows", "cocoa", "emscripten"}) {
     if (SDL_strcmp(driver, desktop) == 0) return true;
   }
   return false;

@@ -10,6 +10,14 @@
 
 namespace platform {
 
+// iconv's name for code page 932. The web build's C library (musl, in Emscripten) has no CP932
+// and names Shift-JIS alone (cmake/WebLibraries.cmake): there CP932's NEC and IBM rows fail.
+#ifdef MORVI_ICONV_CP932
+constexpr const char* kIconvCp932 = MORVI_ICONV_CP932;
+#else
+constexpr const char* kIconvCp932 = "CP932";
+#endif
+
 namespace {
 
 iconv_t Descriptor(void* d) {
@@ -35,8 +43,8 @@ std::size_t Utf8SequenceLength(const char* text, std::size_t left) {
 }  // namespace
 
 TCp932Converter::TCp932Converter(TDirection direction) : direction_(direction) {
-  const char* to = direction == TDirection::ToUtf8 ? "UTF-8" : "CP932";
-  const char* from = direction == TDirection::ToUtf8 ? "CP932" : "UTF-8";
+  const char* to = direction == TDirection::ToUtf8 ? "UTF-8" : kIconvCp932;
+  const char* from = direction == TDirection::ToUtf8 ? kIconvCp932 : "UTF-8";
   iconv_t d = iconv_open(to, from);
   if (d == reinterpret_cast<iconv_t>(-1)) {
     throw EInOutError(std::string("iconv cannot convert from ") + from + " to " + to + ": " +

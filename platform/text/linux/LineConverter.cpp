@@ -13,6 +13,14 @@
 
 namespace platform {
 
+// iconv's name for code page 932. The web build's C library (musl, in Emscripten) has no CP932
+// and names Shift-JIS alone (cmake/WebLibraries.cmake): there CP932's NEC and IBM rows fail.
+#ifdef MORVI_ICONV_CP932
+constexpr const char* kIconvCp932 = MORVI_ICONV_CP932;
+#else
+constexpr const char* kIconvCp932 = "CP932";
+#endif
+
 namespace {
 
 class TIconv {
@@ -43,13 +51,13 @@ const char* IconvName(TTextEncoding encoding) {
     case TTextEncoding::ShiftJis:
       break;
   }
-  return "CP932";
+  return kIconvCp932;
 }
 
 }  // namespace
 
 bool IsValidShiftJis(std::span<const uint8_t> text) {
-  TIconv iconv32("UTF-16LE", "CP932");
+  TIconv iconv32("UTF-16LE", kIconvCp932);
   // iconv's prototype takes char** for input it never writes.
   char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(text.data()));
   std::size_t inLeft = text.size();
@@ -66,7 +74,7 @@ bool IsValidShiftJis(std::span<const uint8_t> text) {
 }
 
 TLineConverter::TLineConverter(TTextEncoding encoding) : encoding_(encoding) {
-  iconv_t d = iconv_open("CP932", IconvName(encoding));
+  iconv_t d = iconv_open(kIconvCp932, IconvName(encoding));
   if (d == reinterpret_cast<iconv_t>(-1)) {
     throw EInOutError(std::string("iconv cannot convert from ") + IconvName(encoding) +
                       " to CP932: " + std::strerror(errno));

@@ -1,0 +1,65 @@
+# The libraries of the web build, built static for WebAssembly by scripts/build-web and found
+# through the CMake files they install, and how the player is linked for the page.
+
+# Ours, named: Emscripten's system root, searched first, holds an SDL2 configuration that asks
+# for its port of SDL2 (-sUSE_SDL=2), which downloads.
+foreach(package SDL2 SDL2_ttf SDL2_image libjpeg-turbo)
+  set(${package}_DIR "${MORVI_WEB_DEPS}/lib/cmake/${package}" CACHE PATH "" FORCE)
+endforeach()
+find_package(SDL2 CONFIG REQUIRED)
+find_package(SDL2_ttf CONFIG REQUIRED)
+find_package(SDL2_image CONFIG REQUIRED)
+find_package(libjpeg-turbo CONFIG REQUIRED)
+
+# The player reports through C++ exceptions: Emscripten catches them only when asked to
+# (JavaScript's own unwinding, which ASYNCIFY works with).
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+set(MORVI_SYSTEM web)
+# Emscripten's iconv has no CP932: Shift-JIS stands in (see platform/text/linux/Cp932.cpp).
+add_compile_definitions(MORVI_ICONV_CP932="SHIFT_JIS")
+# What the browser does as Linux does, through Emscripten's POSIX layer over the page's file
+# system in memory and its C library's iconv: those files of linux/ are built as they are, beside
+# the web/ folders' own.
+set(MORVI_BORROWED_SOURCES
+  platform/files/linux/FileSystem.cpp platform/files/linux/InputFile.cpp
+  platform/files/linux/StateFiles.cpp platform/files/linux/WorkingFolder.cpp
+  platform/text/linux/Cp932.cpp platform/text/linux/LineConverter.cpp)
+
+set(MORVI_PKG_SDL2 SDL2::SDL2-static)
+set(MORVI_PKG_SDL2_TTF SDL2_ttf::SDL2_ttf-static)
+set(MORVI_PKG_SDL2_IMAGE SDL2_image::SDL2_image-static)
+set(MORVI_PKG_JPEG libjpeg-turbo::jpeg-static)
+set(MORVI_PKG_PNG)   # libpng and libtiff come with SDL2_image's static library
+set(MORVI_PKG_TIFF)
+set(MORVI_PKG_FONTCONFIG)
+set(MORVI_PKG_MUSIC)
+set(MORVI_PKG_X11)
+# FreeType and libtiff need zlib after them: zlib goes last on every link line.
+find_library(MORVI_ZLIB NAMES libz.a z REQUIRED)
+string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " ${MORVI_ZLIB}")
+
+# morvi_web_program(<target>): the player as the page runs it, in ${CMAKE_BINARY_DIR}/site:
+# <target>.js and <target>.wasm, the demo story and the font packed into <target>.data (the
+# page's file system in memory, where an installed copy has them), and our own index.html
+# (Emscripten's generated page fails at -O2).
+# - ASYNCIFY lets the player's own frame loop run as it is: where it waits (SDL_Delay in SDL's
+#   wait for events) the program is suspended and the browser runs until the time is up.
+# - SDL2 built from its source wants two of Emscripten's JavaScript functions, which
+#   Emscripten's own port of it pulls in (cmake/web-library-functions.txt: their names begin
+#   with '$', which a command line would expand): without them opening audio never returns.
+set(MORVI_WEB_FONT /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf)
+function(morvi_web_program target)
+  set(site ${CMAKE_BINARY_DIR}/site)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} SUFFIX .js)
+  file(GLOB_RECURSE demo_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demo/*)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${demo_files} ${MORVI_WEB_FONT}
+    ${PROJECT_SOURCE_DIR}/cmake/web-library-functions.txt)
+  target_link_options(${target} PRIVATE
+    -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=1
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/cmake/web-library-functions.txt"
+    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/demo@/usr/share/morvi/demo"
+    "SHELL:--preload-file ${MORVI_WEB_FONT}@${MORVI_WEB_FONT}")
+  configure_file(${PROJECT_SOURCE_DIR}/app/web/index.html ${site}/index.html COPYONLY)
+endfunction()
