@@ -58,13 +58,16 @@ set(MORVI_SKIPPED_TESTS_canvas "TextOutWithoutFonts.*"
   "PictureLoad.FilesBeyondTheSizeLimitOrOfUnknownSizeAreRefusedUnread")
 set(MORVI_SKIPPED_TESTS_files "TextFileTest.FailuresNameTheFile"
   "TextFileTest.SystemFilesOfUnknownSizeAreNotRead"
-  "FileNamesTest.LinkToAMissingFileIsFoundUnderItsOwnName" "FileNamesTest.ListingCacheListsEachFolderOnce" "FileNamesTest.ResolvesEachRule")
+  "FileNamesTest.LinkToAMissingFileIsFoundUnderItsOwnName" "FileNamesTest.ListingCacheListsEachFolderOnce" "FileNamesTest.ResolvesEachRule"
+  "UserPicturesFolderTest.*")
 set(MORVI_SKIPPED_TESTS_script "LoadTest.UnreadableFileRaisesAndKeepsItsUnit")
 set(MORVI_SKIPPED_TESTS_app "Cases/BadInputTest.EndsReportsAndGoesOnAsTheRulesSay/PictureIsASocket"
   "StoryDropTest.*" "StorySwitchTest.*")
 set(MORVI_SKIPPED_TESTS_author "StoryCheckTest.NamesWhatIsThereWhenItIsNoFile"
   "StoryCheckTest.StoryFileThatIsNoFileOrBeyondItsLimits")
-# The bookmark store's tests point the state folder at a scratch folder through XDG_STATE_HOME,
-# which Windows does not read (its state is in %LOCALAPPDATA%, where tests/windows/test_wine.py
-# finds the real program's bookmark): there they would share the user's folder.
-set(MORVI_SKIPPED_TESTS_reader "BookmarkStoreTest.*")
+# The bookmark store's and the reader's settings' tests point the state folder at a scratch
+# folder through XDG_STATE_HOME, which Windows does not read (its state is in %LOCALAPPDATA%,
+# where tests/windows/test_wine.py finds the real program's bookmark): there they would share
+# the user's folder. The pictures folder's tests read XDG's user-dirs.dirs under HOME; Windows
+# asks the system for its Pictures folder instead.
+set(MORVI_SKIPPED_TESTS_reader "BookmarkStoreTest.*" "ReaderSettingsFileTest.*")
