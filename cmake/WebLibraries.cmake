@@ -24,7 +24,8 @@ add_compile_definitions(MORVI_ICONV_CP932="SHIFT_JIS")
 # the web/ folders' own.
 set(MORVI_BORROWED_SOURCES
   platform/files/linux/FileSystem.cpp platform/files/linux/InputFile.cpp
-  platform/files/linux/StateFiles.cpp platform/files/linux/WorkingFolder.cpp
+  platform/files/linux/StateFiles.cpp platform/files/linux/UserFolders.cpp
+  platform/files/linux/WorkingFolder.cpp
   platform/text/linux/Cp932.cpp platform/text/linux/LineConverter.cpp)
 
 set(MORVI_PKG_SDL2 SDL2::SDL2-static)
@@ -36,6 +37,8 @@ set(MORVI_PKG_TIFF)
 set(MORVI_PKG_FONTCONFIG)
 set(MORVI_PKG_MUSIC)
 set(MORVI_PKG_X11)
+find_package(libzip REQUIRED CONFIG)
+set(MORVI_PKG_ZIP libzip::zip)
 # FreeType and libtiff need zlib after them: zlib goes last on every link line.
 find_library(MORVI_ZLIB NAMES libz.a z REQUIRED)
 string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " ${MORVI_ZLIB}")

@@ -22,4 +22,9 @@ TFontFace LookUpTextFace() {
   return face;
 }
 
+// Only the packed face is there: what it lacks is drawn as its missing-glyph box.
+TFontFace LookUpFallbackFace(char32_t) {
+  return {};
+}
+
 }  // namespace platform
