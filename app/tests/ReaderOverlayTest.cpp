@@ -21,6 +21,7 @@
 #include "app/reader/ReaderOverlay.h"
 #include "app/reader/Reading.h"
 #include "app/tests/RecordingMidi.h"
+#include "app/tests/StoryWindowTest.h"
 #include "graphics/UnitBmp.h"
 #include "platform/common/Random.h"
 #include "platform/components/HeadlessBackend.h"
@@ -76,39 +77,13 @@ std::vector<uint8_t> Pixels(const platform::TBitmap& bitmap) {
   return pixels;
 }
 
-class ReaderOverlayTest : public ::testing::Test {
+class ReaderOverlayTest : public TStoryWindowTest {
  protected:
-  void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const char* state = std::getenv("XDG_STATE_HOME");
-    savedState = state != nullptr ? state : "";
-    setenv("XDG_STATE_HOME", folder.File("state").c_str(), 1);
-    backend = &platform::UseHeadlessBackend();
-    previous = fs::current_path();
-    title = Application.Title;
-    Application.Title = "morvi";
-    fs::create_directories(folder.File("story/dat"));
-    fs::current_path(folder.File("story"));
-    ReadingOptions = TReadingOptions{};
-  }
   void TearDown() override {
-    delete FormMain;
-    FormMain = nullptr;
-    TraceText = false;
-    ReadingOptions = TReadingOptions{};
-    Application.Title = title;
-    if (savedState.empty()) {
-      unsetenv("XDG_STATE_HOME");
-    } else {
-      setenv("XDG_STATE_HOME", savedState.c_str(), 1);
-    }
-    fs::current_path(previous);
+    TStoryWindowTest::TearDown();
     platform::SetMusicVolume(100);
   }
 
-  static void WriteStory(const std::string& text) {
-    std::ofstream("dat/story.txt", std::ios::binary | std::ios::trunc) << text;
-  }
   // The window made directly, without the frame loop; input is dispatched at once.
   void Open(const std::string& story) {
     WriteStory(story);
@@ -167,12 +142,6 @@ class ReaderOverlayTest : public ::testing::Test {
     FormMain = nullptr;
     return shown;
   }
-
-  fixtures::TScratchFolder folder;
-  fs::path previous;
-  std::string title;
-  std::string savedState;
-  platform::THeadlessBackend* backend = nullptr;
 };
 
 // ---- the menu

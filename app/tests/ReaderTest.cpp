@@ -23,6 +23,7 @@
 #include "app/reader/BookmarkStore.h"
 #include "app/reader/Reading.h"
 #include "app/tests/RecordingMidi.h"
+#include "app/tests/StoryWindowTest.h"
 #include "graphics/StoryPicture.h"
 #include "graphics/UnitBmp.h"
 #include "platform/common/Random.h"
@@ -101,41 +102,17 @@ std::vector<std::string> Lines(const std::string& out) {
   return lines;
 }
 
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public TStoryWindowTest {
  protected:
-  void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const char* state = std::getenv("XDG_STATE_HOME");
-    savedState = state != nullptr ? state : "";
-    setenv("XDG_STATE_HOME", folder.File("state").c_str(), 1);
-    backend = &platform::UseHeadlessBackend();
-    previous = fs::current_path();
-    title = Application.Title;
-    Application.Title = "morvi";
-    fs::create_directories(folder.File("story/dat"));
-    fs::current_path(folder.File("story"));
-    ReadingOptions = TReadingOptions{};
-  }
   void TearDown() override {
     delete FormMain;
     FormMain = nullptr;
     Threads.clear();
-    TraceText = false;
-    ReadingOptions = TReadingOptions{};
-    Application.Title = title;
-    if (savedState.empty()) {
-      unsetenv("XDG_STATE_HOME");
-    } else {
-      setenv("XDG_STATE_HOME", savedState.c_str(), 1);
-    }
-    fs::current_path(previous);
+    TStoryWindowTest::TearDown();
   }
 
   static void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     fixtures::WriteFile("dat/" + name, bytes);
-  }
-  static void WriteStory(const std::string& text) {
-    std::ofstream("dat/story.txt", std::ios::binary | std::ios::trunc) << text;
   }
 
   // The window made directly, without the frame loop; input is dispatched at once.
@@ -195,12 +172,6 @@ class ReaderTest : public ::testing::Test {
     Threads.clear();
     return run;
   }
-
-  fixtures::TScratchFolder folder;
-  fs::path previous;
-  std::string title;
-  std::string savedState;
-  platform::THeadlessBackend* backend = nullptr;
 };
 
 // ---- going back and forward
