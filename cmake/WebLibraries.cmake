@@ -21,11 +21,12 @@ set(MORVI_SYSTEM web)
 add_compile_definitions(MORVI_ICONV_CP932="SHIFT_JIS")
 # What the browser does as Linux does, through Emscripten's POSIX layer over the page's file
 # system in memory and its C library's iconv: those files of linux/ are built as they are, beside
-# the web/ folders' own; libzip is linked, as on Windows.
+# the web/ folders' own; libzip, SDL2_image and libtiff are linked, as on Windows.
 set(MORVI_BORROWED_SOURCES
   platform/files/linux/FileSystem.cpp platform/files/linux/InputFile.cpp
   platform/files/linux/StateFiles.cpp platform/files/linux/UserFolders.cpp
   platform/files/linux/WorkingFolder.cpp platform/files/windows/ZipLibrary.cpp
+  platform/pictures/windows/PictureLibraries.cpp
   platform/text/linux/Cp932.cpp platform/text/linux/LineConverter.cpp)
 
 set(MORVI_PKG_SDL2 SDL2::SDL2-static)

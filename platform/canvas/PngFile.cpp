@@ -1,9 +1,9 @@
 #include "platform/canvas/PngFile.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "platform/common/Errors.h"
+#include "platform/pictures/PictureLibraries.h"
 
 namespace platform {
 
@@ -18,7 +18,13 @@ void SavePngFile(const TBitmap& bitmap, const std::string& fileName) {
   if (surface == nullptr) {
     throw EInOutError("\"" + fileName + "\": cannot be written: " + SDL_GetError());
   }
-  const int result = IMG_SavePNG(surface, fileName.c_str());
+  std::string problem;
+  const TPictureLibraries* writer = LoadPictureLibraries(&problem);
+  if (writer == nullptr) {
+    SDL_FreeSurface(surface);
+    throw EInOutError("\"" + fileName + "\": cannot be written: " + problem);
+  }
+  const int result = writer->IMG_SavePNG(surface, fileName.c_str());
   SDL_FreeSurface(surface);
   if (result != 0) {
     throw EInOutError("\"" + fileName + "\": cannot be written: " + SDL_GetError());

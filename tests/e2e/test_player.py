@@ -415,8 +415,9 @@ def music_libraries(pid):
 
 def test_music_stack_loads_with_the_first_piece(x, morvi, root):
     # A story reads two lines without music: nothing of the synthesizer is mapped, nor, the story
-    # being a folder, the zip reader and the libcrypto it brings. The piece its third step plays
-    # brings the synthesizer in, and it sounds.
+    # being a folder without pictures, the zip reader, SDL2_image, libtiff and what they bring
+    # (libcrypto, the system's C++ library). The piece its third step plays brings the
+    # synthesizer in, and it sounds.
     folder = kit.StoryFolder(root, [kit.line(1), kit.line(2), "#midi song.mid", kit.line(3), ""],
                              pieces=["song.mid"])
     audio = os.path.join(root, "audio.raw")
@@ -428,9 +429,9 @@ def test_music_stack_loads_with_the_first_piece(x, morvi, root):
         time.sleep(0.5)
         loaded = music_libraries(player.pid)
         check(not loaded, f"without music the player has mapped {loaded}")
-        zip_stack = sorted(f for f in mapped_files(player.pid)
-                           if re.search(r"/lib(zip|crypto)[^/]*\.so", f))
-        check(not zip_stack, f"a story in a folder has mapped {zip_stack}")
+        unneeded = sorted(f for f in mapped_files(player.pid)
+                          if re.search(r"/lib(zip|crypto|SDL2_image|tiff|stdc\+\+)[^/]*\.so", f))
+        check(not unneeded, f"a story in a folder, without pictures, has mapped {unneeded}")
         time.sleep(GESTURE_GAP)
         player.click()
         player.wait_line(3)
