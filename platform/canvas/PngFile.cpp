@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "platform/common/Errors.h"
-#include "platform/pictures/PictureLibraries.h"
+#include "platform/pictures/PngWriter.h"
 
 namespace platform {
 
@@ -19,16 +19,9 @@ void SavePngFile(const TBitmap& bitmap, const std::string& fileName) {
     throw EInOutError("\"" + fileName + "\": cannot be written: " + SDL_GetError());
   }
   std::string problem;
-  const TPictureLibraries* writer = LoadPictureLibraries(&problem);
-  if (writer == nullptr) {
-    SDL_FreeSurface(surface);
-    throw EInOutError("\"" + fileName + "\": cannot be written: " + problem);
-  }
-  const int result = writer->IMG_SavePNG(surface, fileName.c_str());
+  const bool written = WritePngSurface(surface, fileName, problem);
   SDL_FreeSurface(surface);
-  if (result != 0) {
-    throw EInOutError("\"" + fileName + "\": cannot be written: " + SDL_GetError());
-  }
+  if (!written) throw EInOutError("\"" + fileName + "\": cannot be written: " + problem);
 }
 
 }  // namespace platform
