@@ -34,6 +34,7 @@
 #include "platform/files/FileNames.h"
 #include "platform/files/InputFile.h"
 #include "platform/files/Paths.h"
+#include "platform/files/ProgramFile.h"
 #include "platform/files/TextFile.h"
 #include "platform/files/UserFolders.h"
 #include "platform/files/Utf8Path.h"
@@ -152,6 +153,7 @@ class TReader : public TReaderControls {
   bool Resume();
   void End();
   void KeepBookmark();
+  void KeepAsReadingGoes();
 
   void StoryReplaced(const TScriptUnit& before);
   void BeginAt(const std::vector<std::string>& pictures, const std::string& music, bool restart);
@@ -360,6 +362,7 @@ void TReader::Page(const TStringDynArray& page) {
   pace_.LineShown(line, Characters(page[0]), true, readBefore);
   ShowMode();
   ClipLineShown();
+  KeepAsReadingGoes();
 }
 
 void TReader::Midi(const TStringDynArray& tokens) {
@@ -411,6 +414,7 @@ void TReader::ShowEntry() {
   ShowHistoryEntry();
   moved_ = true;
   ShowMode();
+  KeepAsReadingGoes();
 }
 
 void TReader::ShowHistoryEntry() {
@@ -1086,6 +1090,12 @@ void TReader::End() {
       scale > 0 && ReadingOptions.Bookmarks) {
     SaveWindowScale(scale);
   }
+}
+
+// Where the program is not told of its end (a web page left or reloaded), the place is kept at
+// every line shown, as a close would keep it then.
+void TReader::KeepAsReadingGoes() {
+  if (platform::StoppedWithoutNotice()) KeepBookmark();
 }
 
 // Touches nothing on screen: it also runs when the display is lost.
