@@ -34,7 +34,6 @@
 #include "platform/files/FileNames.h"
 #include "platform/files/InputFile.h"
 #include "platform/files/Paths.h"
-#include "platform/files/ProgramFile.h"
 #include "platform/files/TextFile.h"
 #include "platform/files/UserFolders.h"
 #include "platform/files/Utf8Path.h"
@@ -1095,7 +1094,7 @@ void TReader::End() {
 // Where the program is not told of its end (a web page left or reloaded), the place is kept at
 // every line shown, as a close would keep it then.
 void TReader::KeepAsReadingGoes() {
-  if (platform::StoppedWithoutNotice()) KeepBookmark();
+  if (ReadingOptions.KeepEveryLine) KeepBookmark();
 }
 
 // Touches nothing on screen: it also runs when the display is lost.

@@ -315,6 +315,22 @@ def main():
         compare(picked, "other", "the picked story's first frame")
         check(not problem(browser), f"the page complains of the picked story: {problem(browser)}")
 
+        # A file picked that is no story: the player's report in the page, and the story on
+        # screen reads on (a box of its own would have taken the page's one canvas).
+        bad = os.path.join(folder, "notes.zip")
+        with open(bad, "wb") as f:
+            f.write(SERVED["/t/notzip.zip"])
+        pick_zip(browser, bad)
+        said = wait_for_problem(browser, "a picked file that is no zip")
+        check(said.startswith("morvi: ") and "notes.zip" in said and "not a zip file" in said,
+              f"the page does not give the player's report of a picked file that is no zip: "
+              f"{said!r}")
+        print(f"     picked, no zip: {said!r}", flush=True)
+        still_there = tb.settled(shoot, "the page after a refused pick")[0]
+        compare(still_there, "other", "the story on screen after a refused pick")
+        click()
+        tb.settled(shoot, "a click after a refused pick", unlike=still_there, ignore=moving)
+
         console = "\n".join(f"{level}: {text}" for level, text in browser.console)
         errors = [text for level, text in browser.console if level in ("error", "exception")]
         check(not errors, f"errors on the page's console: {errors}")
