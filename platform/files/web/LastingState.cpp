@@ -8,7 +8,7 @@ namespace platform {
 // IndexedDB and left the copying back to Module.morviKeepState, which keeps one copy at a time.
 void StateFilesChanged() {
   EM_ASM({
-    if (typeof Module.morviKeepState == = 'function') Module.morviKeepState();
+    if (Module.morviKeepState) Module.morviKeepState();
   });
 }
 
