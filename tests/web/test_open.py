@@ -181,6 +181,8 @@ def serve(folder):
 def open_page(browser, url=None):
     """Navigates to Url (reloads the page without one) and waits for the canvas to take the player's size; returns the screen
     box of the canvas and a function that shoots its player pixels."""
+    # The page before is marked, so that its canvas is not taken for the new one's.
+    browser.evaluate("window.morviTestOldPage = true")
     if url is None:
         browser.call("Page.reload")
     else:
@@ -188,7 +190,8 @@ def open_page(browser, url=None):
     deadline = time.monotonic() + 90
     while True:
         box = tb.canvas_box(browser)
-        if box[4] == WIDTH and box[5] == HEIGHT and box[6] > 0:
+        if (box[4] == WIDTH and box[5] == HEIGHT and box[6] > 0
+                and not browser.evaluate("window.morviTestOldPage === true")):
             break
         check(time.monotonic() < deadline, f"the page's canvas never took the player's size: "
                                            f"{box}; console: {browser.console[-10:]}; problem: "
