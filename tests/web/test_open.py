@@ -10,9 +10,11 @@ the frame after three clicks. The page is then reloaded: the player comes back a
 as a bare `morvi` does (--resume), first with the note that says so (as Linux's `morvi --resume`
 draws it), then the same frame as before the reload, and a click reads on to the line after it.
 A second story picked with the page's .zip button while the first plays takes its place, as a
-story dropped onto the Linux window does. A URL the server does not have and a file that is no
-zip are reported in the page, as is one that says it is larger than a story's zip may be: a
-file that is no zip in the player's words, the others in the page's.
+story dropped onto the Linux window does; a file that is no zip picked then is refused in the
+player's words while the story reads on; a story folder picked with the folder button plays.
+A URL the server does not have, one that says it is larger than a story's zip may be, and a file
+that is no zip are reported in the page: the last in the player's words, the others in the
+page's.
 """
 
 import io
@@ -259,10 +261,11 @@ def wait_bookmark_kept(browser):
     raise AssertionError(f"the bookmark did not reach IndexedDB: {said}")
 
 
-def pick_zip(browser, path):
-    """Picks Path with the page's .zip button, as a reader does in the browser's dialog."""
+def pick(browser, path, button="zip-input"):
+    """Picks Path with one of the page's buttons (by its input's id), as a reader does in the
+    browser's dialog; Chromium gives a folder's files with their paths below it."""
     node = browser.call("Runtime.evaluate",
-                        expression="document.getElementById('zip-input')")["result"]
+                        expression=f"document.getElementById('{button}')")["result"]
     browser.call("DOM.enable")
     browser.call("DOM.setFileInputFiles", files=[path], objectId=node["objectId"])
 
@@ -312,7 +315,7 @@ def main():
 
         # Another story picked while the tale plays takes its place.
         other = os.path.join(folder, "other.zip")
-        pick_zip(browser, other)
+        pick(browser, other)
         picked = tb.settled(shoot, "the page after the other story was picked", unlike=four,
                             ignore=moving)[0]
         compare(picked, "other", "the picked story's first frame")
@@ -323,7 +326,7 @@ def main():
         bad = os.path.join(folder, "notes.zip")
         with open(bad, "wb") as f:
             f.write(SERVED["/t/notzip.zip"])
-        pick_zip(browser, bad)
+        pick(browser, bad)
         said = wait_for_problem(browser, "a picked file that is no zip")
         check(said.startswith("morvi: ") and "notes.zip" in said and "not a zip file" in said,
               f"the page does not give the player's report of a picked file that is no zip: "
@@ -332,7 +335,17 @@ def main():
         still_there = tb.settled(shoot, "the page after a refused pick")[0]
         compare(still_there, "other", "the story on screen after a refused pick")
         click()
-        tb.settled(shoot, "a click after a refused pick", unlike=still_there, ignore=moving)
+        eighth = tb.settled(shoot, "a click after a refused pick", unlike=still_there,
+                            ignore=moving)[0]
+
+        # A story folder picked (the other story unpacked): read from its first line.
+        with zipfile.ZipFile(io.BytesIO(OTHER)) as z:
+            z.extractall(os.path.join(folder, "unpacked"))
+        pick(browser, os.path.join(folder, "unpacked", "Tale"), "folder-input")
+        from_folder = tb.settled(shoot, "the page after a story folder was picked", unlike=eighth,
+                                 ignore=moving)[0]
+        compare(from_folder, "other", "the picked folder's first frame")
+        check(not problem(browser), f"the page complains of the picked folder: {problem(browser)}")
 
         console = "\n".join(f"{level}: {text}" for level, text in browser.console)
         errors = [text for level, text in browser.console if level in ("error", "exception")]
