@@ -50,6 +50,8 @@ string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " ${MORVI_ZLIB}")
 # (Emscripten's generated page fails at -O2).
 # - ASYNCIFY lets the player's own frame loop run as it is: where it waits (SDL_Delay in SDL's
 #   wait for events) the program is suspended and the browser runs until the time is up.
+# - The page's JavaScript reaches the player's file system, its run dependencies and one C
+#   function of its own (see app/web/index.html).
 # - SDL2 built from its source wants two of Emscripten's JavaScript functions, which
 #   Emscripten's own port of it pulls in (cmake/web-library-functions.txt: their names begin
 #   with '$', which a command line would expand): without them opening audio never returns.
@@ -65,5 +67,13 @@ function(morvi_web_program target)
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/cmake/web-library-functions.txt"
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/demo@/usr/share/morvi/demo"
     "SHELL:--preload-file ${MORVI_WEB_FONT}@${MORVI_WEB_FONT}")
+  # The state folder in IndexedDB (platform/files/web/StateFolder.js, run before the player);
+  # what the page uses to put stories into the file system, start the player on one and hand it
+  # another while it plays (platform/sdl/web/PageDrop.cpp).
+  set(state_js ${PROJECT_SOURCE_DIR}/platform/files/web/StateFolder.js)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${state_js})
+  target_link_options(${target} PRIVATE -lidbfs.js "SHELL:--pre-js ${state_js}"
+    -sEXPORTED_FUNCTIONS=_main,_morvi_open_dropped
+    -sEXPORTED_RUNTIME_METHODS=FS,ccall,addRunDependency,removeRunDependency)
   configure_file(${PROJECT_SOURCE_DIR}/app/web/index.html ${site}/index.html COPYONLY)
 endfunction()

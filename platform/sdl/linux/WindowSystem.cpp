@@ -135,4 +135,9 @@ void WaitOnSocket(int socket, int timeoutMs) {
   poll(&wait, 1, timeoutMs);
 }
 
+// Every report has a box window of its own.
+bool ShowReportElsewhere(const std::string& /*title*/, const std::string& /*text*/) {
+  return false;
+}
+
 }  // namespace platform

@@ -25,4 +25,9 @@ bool WindowGone(SDL_Window* /*window*/) {
   return false;
 }
 
+// Every report has a box window of its own.
+bool ShowReportElsewhere(const std::string& /*title*/, const std::string& /*text*/) {
+  return false;
+}
+
 }  // namespace platform
