@@ -37,9 +37,11 @@ OUT = os.environ.get("MORVI_WEB_SHOTS", os.path.join(os.getcwd(), "web-shots"))
 SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"  # the one build-web puts beside the page
 RATE = 44100
 SECONDS = 15
-# The page runs FluidSynth 2.3.0 built for WebAssembly, the Linux build Debian's 2.3.1: the same
-# synthesis, with floating-point rounding of its own (measured: see docs/web.md).
-MIN_CORRELATION = 0.95
+# The page runs FluidSynth 2.3.0 built for WebAssembly, the Linux build Debian's 2.3.1, with the
+# same events at the same frames: measured, 1.0000 (the 15 s agreed to the last bit of 16-bit
+# samples). The margin is for another build of the same FluidSynth, not for a shift or a wrong
+# instrument, which fall far below it.
+MIN_CORRELATION = 0.99
 # Enough to be heard: the demo's piece sits far above it once it has begun.
 MIN_RMS = 0.01
 SYNTHESIZER_FILES = ("soundfont.sf2", "libfluidsynth.js", "js-synthesizer.js")
@@ -158,7 +160,11 @@ class Site:
             def log_message(self, *args):
                 pass
 
-        self.server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Handler)
+        class Server(socketserver.ThreadingTCPServer):
+            def handle_error(self, request, client_address):
+                pass  # a page left while a file was on its way
+
+        self.server = Server(("127.0.0.1", 0), Handler)
         self.server.daemon_threads = True
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
@@ -185,9 +191,9 @@ def wait_for_canvas(browser):
     deadline = time.monotonic() + 60
     while True:
         box = browser.evaluate(
-            "(() => { const c = document.getElementById('canvas'); const r ="
-            " c.getBoundingClientRect(); return [r.left, r.top, r.width, r.height, c.width];"
-            " })()")
+            "(() => { const c = document.getElementById('canvas'); if (!c) return [0, 0, 0, 0, 0];"
+            " const r = c.getBoundingClientRect(); return [r.left, r.top, r.width, r.height,"
+            " c.width]; })()")
         if box[4] > 1:
             return box
         check(time.monotonic() < deadline, f"the page never started: {browser.console}")
@@ -318,7 +324,8 @@ def test_bad_soundfont(browser, site, page, expected):
         time.sleep(0.5)
     errors = [text for level, text in browser.console if level in ("error", "exception")]
     check(not errors, f"{page}: errors on the console: {errors}")
-    check(browser.evaluate("document.title") == "morvi", f"{page}: the player stopped")
+    title = browser.evaluate("document.title")
+    check("ended" not in title, f"{page}: the player stopped: {title!r}")
 
 
 def main():

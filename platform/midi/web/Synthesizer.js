@@ -91,8 +91,9 @@ mergeInto(LibraryManager.library, {
         MorviSynth.fluid = fluid;
         MorviSynth.sfload =
             fluid.cwrap('fluid_synth_sfload', 'number', ['number', 'string', 'number']);
-        JSSynth.disableLogging();
-        return JSSynth.waitForReady();
+        // FluidSynth's own lines are noise here, as on Linux; its WebAssembly must have
+        // started before anything is asked of it.
+        return JSSynth.waitForReady().then(function() { JSSynth.disableLogging(); });
       });
     });
     var scripts = MorviSynth.scripts.catch(function(error) {

@@ -207,7 +207,7 @@ class TWebSynthOutput : public TMidiOutput {
     };
     try {
       const TSoundFontSubset subset(readAt, size, programs);
-      std::vector<uint8_t> bytes(subset.Size());
+      std::vector<uint8_t> bytes(static_cast<size_t>(subset.Size()));
       subset.Read(0, bytes, readAt);
       soundFontId_ = morvi_synth_load(bytes.data(), static_cast<int>(bytes.size()));
       covered_ = programs;
