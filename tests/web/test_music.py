@@ -4,9 +4,8 @@
 Usage: test_music.py SITE LINUX_MORVI DEMO
 
 The page (SITE, served on a free port) plays the demo with ?capture, which keeps every block the
-music output renders. Before the reader's first click a browser holds the audio back: nothing
-is rendered (where it does hold it back), and the first frame shows all the same. After a click the
-demo's first piece must
+music output renders. Before the reader's first click the browser holds the audio back: nothing
+is rendered, and the first frame shows all the same. After a click the demo's first piece must
 sound (loud enough, not silence) and match the Linux build's rendering of the same piece
 (LINUX_MORVI playing DEMO, its music written by SDL's disk audio driver) sample for sample up to
 a correlation of MIN_CORRELATION over SECONDS seconds from the first note, with no shift between
@@ -213,15 +212,16 @@ def page_music(browser, site):
     """The page's music for the demo with ?capture: SECONDS seconds from its first sound on."""
     browser.navigate(site.url + "index.html?capture")
     box = wait_for_canvas(browser)
-    # A browser starts audio only after a click or a key: nothing is rendered before. (Headless
-    # Chromium may let it run at once, whatever its autoplay policy.)
-    time.sleep(2)
+    # The browser starts audio only after a click or a key (devtools.py asks Chromium for the
+    # policy of its desktop builds): the device is open, and nothing is rendered before.
+    time.sleep(3)
     state = browser.evaluate("Module.SDL2 && Module.SDL2.audioContext ?"
                              " Module.SDL2.audioContext.state : 'none'")
     held = captured_frames(browser)
     print(f"     before the first click: audio {state}, {held} frames rendered", flush=True)
-    if state != "running":
-        check(held in (-1, 0), f"{held} frames of music were rendered before the first click")
+    check(state == "suspended", f"before the first click the page's audio is {state!r}, not "
+                                "suspended as the browser's policy has it")
+    check(held == 0, f"{held} frames of music were rendered before the first click")
     click(browser, box)
     deadline = time.monotonic() + 90
     while True:
