@@ -11,8 +11,8 @@ sound (loud enough, not silence) and match the Linux build's rendering of the sa
 a correlation of MIN_CORRELATION over SECONDS seconds from the first note, with no shift between
 the two. Both renderings are written as WAV files beside the test's output, for a person to
 listen to. A story without music, played in the same page, must fetch neither the SoundFont nor
-the synthesizer; a SoundFont that is missing or is no SoundFont is said once on the console, and
-the story plays on.
+the synthesizer; a SoundFont that is missing or is no SoundFont, and synthesizer scripts that are
+missing, are said once on the console, and the story plays on.
 """
 
 import array
@@ -208,6 +208,46 @@ def captured_frames(browser):
     return browser.evaluate("window.morviMusicCapture ? window.morviMusicCapture.frames : -1")
 
 
+def captured(browser, first, count):
+    """Count frames the page captured, from its frame First on, fetched in pieces of a megabyte."""
+    samples = array.array("f")
+    chunk = 128 * 1024
+    for at in range(first, first + count, chunk):
+        frames = min(chunk, first + count - at)
+        encoded = browser.evaluate(
+            f"(() => {{ const c = window.morviMusicCapture; const out = new Float32Array("
+            f"{2 * frames}); let at = 0, skip = {2 * at};"
+            " for (const b of c.blocks) { if (skip >= b.length) { skip -= b.length; continue; }"
+            " const part = b.subarray(skip, skip + out.length - at); out.set(part, at);"
+            " at += part.length; skip = 0; if (at >= out.length) break; }"
+            " let s = ''; const bytes = new Uint8Array(out.buffer);"
+            " for (let i = 0; i < bytes.length; i += 8192)"
+            "   s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));"
+            " return btoa(s); })()")
+        samples.frombytes(base64.b64decode(encoded))
+    return samples
+
+
+def press(browser, key):
+    code = ord(key.upper())
+    for kind in ("keyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", type=kind, key=key, code=f"Key{key.upper()}",
+                     windowsVirtualKeyCode=code, nativeVirtualKeyCode=code,
+                     **({"text": key} if kind == "keyDown" else {}))
+
+
+def music_after(browser, key):
+    """Presses Key, lets a second pass, and returns the next second the page renders."""
+    press(browser, key)
+    time.sleep(1)
+    first = captured_frames(browser)
+    deadline = time.monotonic() + 30
+    while captured_frames(browser) < first + RATE:
+        check(time.monotonic() < deadline, "the page stopped rendering music")
+        time.sleep(0.2)
+    return captured(browser, first, RATE)
+
+
 def page_music(browser, site):
     """The page's music for the demo with ?capture: SECONDS seconds from its first sound on."""
     browser.navigate(site.url + "index.html?capture")
@@ -236,24 +276,7 @@ def page_music(browser, site):
         time.sleep(0.5)
     check(browser.evaluate("window.morviMusicCapture.rate") == RATE,
           "the page's music is not rendered at the Linux build's rate")
-    # The samples of the first piece, fetched in pieces of about a megabyte.
-    first = starts[0]
-    wanted = (SECONDS + 2) * RATE
-    samples = array.array("f")
-    chunk = 128 * 1024
-    for at in range(first, first + wanted, chunk):
-        count = min(chunk, first + wanted - at)
-        encoded = browser.evaluate(
-            f"(() => {{ const c = window.morviMusicCapture; const out = new Float32Array("
-            f"{2 * count}); let at = 0, skip = {2 * at};"
-            " for (const b of c.blocks) { if (skip >= b.length) { skip -= b.length; continue; }"
-            " const part = b.subarray(skip, skip + out.length - at); out.set(part, at);"
-            " at += part.length; skip = 0; if (at >= out.length) break; }"
-            " let s = ''; const bytes = new Uint8Array(out.buffer);"
-            " for (let i = 0; i < bytes.length; i += 8192)"
-            "   s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));"
-            " return btoa(s); })()")
-        samples.frombytes(base64.b64decode(encoded))
+    samples = captured(browser, starts[0], (SECONDS + 2) * RATE)
     start = first_sound(samples)
     print(f"     page: first sound {start} frames after the piece began", flush=True)
     check(len(samples) // 2 >= start + SECONDS * RATE, "the page's capture is too short")
@@ -285,6 +308,15 @@ def test_demo_music(browser, site):
     check(here >= MIN_CORRELATION, f"the page's music does not match the Linux build's: "
                                    f"correlation {here:.4f} < {MIN_CORRELATION}")
     check(shifted < here, "the page's music matches the Linux build's better when shifted")
+
+    # The reader's M mutes the music and M again brings it back, as on Linux (its volume is
+    # applied to what is rendered).
+    muted = music_after(browser, "m")
+    loud = sum(1 for v in muted if v != 0.0)
+    check(loud == 0, f"{loud} samples sound after M muted the music")
+    again = music_after(browser, "m")
+    check(rms(again) >= MIN_RMS, f"the music is near silence after M again: RMS {rms(again):.4f}")
+    print(f"     M: silence; M again: RMS {rms(again):.4f}", flush=True)
     errors = [text for level, text in browser.console if level in ("error", "exception")]
     check(not errors, f"errors on the page's console: {errors}")
 
@@ -304,12 +336,19 @@ def test_story_without_music(browser, site):
     check(captured_frames(browser) == -1, "a story without music opened the audio device")
 
 
-# A page whose SoundFont cannot be had: its <body> attribute, and the line the page's console
-# must show once the story plays music; the story plays on in silence.
-BAD_SOUNDFONTS = [
-    ("missing.html", "missing.sf2", "morvi: music: no SoundFont; music is silent: missing.sf2 "
-                                    "(HTTP 404)"),
-    ("notasoundfont.html", "morvi.data", "morvi: music: cannot load SoundFont: morvi.data"),
+# Pages whose music cannot be had: the page's path, its <body> tag and how it loads the player,
+# and the line the page's console must show once the story plays music; the story plays on
+# in silence. The last page lies in a folder without the synthesizer's scripts.
+PLAYER = '<script async src="morvi.js">'
+BAD_PAGES = [
+    ("missing.html", '<body data-soundfont="missing.sf2">', PLAYER,
+     "morvi: music: no SoundFont; music is silent: missing.sf2 (HTTP 404)"),
+    ("notasoundfont.html", '<body data-soundfont="morvi.data">', PLAYER,
+     "morvi: music: cannot load SoundFont: morvi.data"),
+    ("elsewhere/index.html", '<body data-soundfont="/soundfont.sf2">',
+     '<script>Module.locateFile = (name) => "/" + name;</script><script async src="/morvi.js">',
+     "morvi: music: cannot load the synthesizer; music is silent: libfluidsynth.js, "
+     "js-synthesizer.js (HTTP 404)"),
 ]
 
 
@@ -336,14 +375,14 @@ def main():
     with open(os.path.join(SITE, "index.html"), encoding="utf-8") as f:
         index = f.read()
     pages = {"quiet.html": quiet_page(index)}
-    for page, url, _ in BAD_SOUNDFONTS:
-        pages[page] = index.replace("<body>", f'<body data-soundfont="{url}">')
+    for page, body, player, _ in BAD_PAGES:
+        pages[page] = index.replace("<body>", body).replace(PLAYER, player)
     site = Site(SITE, pages)
     try:
         with devtools.Browser(800, 700) as browser:
             print("-- a story without music", flush=True)
             test_story_without_music(browser, site)
-            for page, _, expected in BAD_SOUNDFONTS:
+            for page, _, _, expected in BAD_PAGES:
                 print(f"-- {page}", flush=True)
                 browser.console.clear()
                 test_bad_soundfont(browser, site, page, expected)
