@@ -92,7 +92,7 @@ std::vector<uint8_t> Cut(const std::vector<uint8_t>& whole, platform::TPrograms 
 }
 
 class StoryBundleTest : public ::testing::Test {
- protected:
+ public:  // the table of refusals makes its cases through the fixture
   void SetUp() override {
     previous_ = fs::current_path();
     top_ = fs::temp_directory_path() /
@@ -259,13 +259,13 @@ TEST_F(StoryBundleTest, RefusalsLeaveNothingBehind) {
          t.WriteStory();
          fs::create_directories(t.out_ / "tale-web");
        },
-       "tale-web\" exists already"},
+       "tale-web exists already"},
       {"the zip exists",
        [](StoryBundleTest& t, TBundleRequest&) {
          t.WriteStory();
          Put(t.out_ / "tale.zip", Bytes("mine"));
        },
-       "tale.zip\" exists already"},
+       "tale.zip exists already"},
       {"no folder to write in",
        [](StoryBundleTest& t, TBundleRequest& request) {
          t.WriteStory();
@@ -283,7 +283,9 @@ TEST_F(StoryBundleTest, RefusalsLeaveNothingBehind) {
     EXPECT_NE(err_text_.str().find(c.said), std::string::npos) << c.what << ": " << err_text_.str();
     EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), before)
         << c.what;
-    if (fs::exists(out_ / "tale.zip")) EXPECT_EQ(Get(out_ / "tale.zip"), Bytes("mine")) << c.what;
+    if (fs::exists(out_ / "tale.zip")) {
+      EXPECT_EQ(Get(out_ / "tale.zip"), Bytes("mine")) << c.what;
+    }
   }
 }
 
