@@ -30,7 +30,8 @@ TPlayersAtHand FindPlayers(const fs::path& program, const fs::path& buildTree,
                            const fs::path& sourceTree, const std::string& version) {
   TPlayersAtHand players;
   if (program.empty()) return players;
-  const fs::path data = platform::ProgramDataFolder(program);
+  const fs::path named = platform::ProgramDataFolder(program);
+  const fs::path data = platform::WeaklyCanonicalPath(named).value_or(named);
   // Windows: the data folder is morvi.exe's own.
   if (IsWebPlayer(data / "web")) players.Web = data / "web";
   if (IsWindowsPlayer(data)) players.Windows = data;
