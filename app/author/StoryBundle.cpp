@@ -247,7 +247,17 @@ int BundleStory(const TBundleRequest& request, std::ostream& out, std::ostream& 
       std::string music = "no music, so no SoundFont";
       const std::string soundFontPath =
           request.SoundFont.empty() ? platform::SoundFontInUse() : request.SoundFont;
-      if (const auto soundFont = SoundFontForStory(contents.Files, soundFontPath, err)) {
+      // Without a SoundFont the page still plays the story, in silence.
+      std::optional<std::vector<uint8_t>> soundFont;
+      try {
+        soundFont = SoundFontForStory(contents.Files, soundFontPath, err);
+      } catch (const platform::EInOutError& error) {
+        err << "morvi: the page gets no SoundFont, so its music is silent: "
+            << platform::Printable(platform::Cp932ToUtf8(error.what()))
+            << " (install timgm6mb-soundfont, or name one in SDL_SOUNDFONTS)\n";
+        music = "no SoundFont (its music is silent)";
+      }
+      if (soundFont) {
         folder.Write(kWebSoundFont, *soundFont);
         music = std::string(kWebSoundFont) + " (" + Size(soundFont->size()) + ", cut from " +
                 platform::Printable(soundFontPath) + ")";

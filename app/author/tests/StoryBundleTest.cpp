@@ -239,6 +239,19 @@ TEST_F(StoryBundleTest, AStoryWithoutMusicGetsNoSoundFont) {
   EXPECT_TRUE(fs::exists(out_ / "tale-web/story.zip"));
 }
 
+TEST_F(StoryBundleTest, WithoutASoundFontThePagePlaysInSilence) {
+  WriteStory();
+  TBundleRequest request = Request(true);
+  request.SoundFont = (top_ / "gone.sf2").string();
+  ASSERT_EQ(Bundle(request), 0) << err_text_.str();
+  EXPECT_FALSE(fs::exists(out_ / "tale-web/soundfont.sf2"));
+  EXPECT_TRUE(fs::exists(out_ / "tale-web/story.zip"));
+  EXPECT_NE(err_text_.str().find("morvi: the page gets no SoundFont, so its music is silent: "),
+            std::string::npos)
+      << err_text_.str();
+  EXPECT_NE(out_text_.str().find("no SoundFont (its music is silent)"), std::string::npos);
+}
+
 // Refusals write nothing, and say why in a line.
 TEST_F(StoryBundleTest, RefusalsLeaveNothingBehind) {
   struct TCase {
