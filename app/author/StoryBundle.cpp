@@ -170,7 +170,8 @@ std::optional<std::vector<uint8_t>> SoundFontForStory(const std::vector<TStoryFi
   };
   try {
     const platform::TSoundFontSubset subset(readAt, whole.size(), programs);
-    std::vector<uint8_t> cut(subset.Size());
+    // Not much larger than the whole at most, which is in memory already.
+    std::vector<uint8_t> cut(static_cast<std::size_t>(subset.Size()));
     subset.Read(0, cut, readAt);
     return cut;
   } catch (const platform::ESoundFontRefused& refused) {
