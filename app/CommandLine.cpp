@@ -84,6 +84,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (name == "--walk") {
       noValue();
       setMode(TRunMode::Walk, name);
+    } else if (name == "--bundle") {
+      noValue();
+      setMode(TRunMode::Bundle, name);
+    } else if (name == "--out") {
+      if (!value && i + 1 >= arguments.size()) throw EUsageError("'--out' needs a folder after it");
+      line.Out = takeValue();
+      if (line.Out.empty()) throw EUsageError("'--out' needs a folder after it");
     } else if (name == "--trace") {
       noValue();
       line.Trace = true;
@@ -165,6 +172,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (stepsGiven && line.Mode != TRunMode::Walk) {
     throw EUsageError("'--steps' applies only to '--walk'");
   }
+  if (!line.Out.empty() && line.Mode != TRunMode::Bundle) {
+    throw EUsageError("'--out' applies only to '--bundle'");
+  }
   if (line.Watch && !plays) throw EUsageError("'--watch' applies only when the story is played");
   if (line.From && !plays && line.Mode != TRunMode::Check && line.Mode != TRunMode::Walk) {
     throw EUsageError("'--from' applies only when the story is played, checked or walked");
@@ -212,6 +222,13 @@ std::string UsageText() {
          "  --walk       play the story without window or sound, as clicks would, and print\n"
          "               each line shown and each command carried out\n"
          "  --steps N    with --walk: stop after N steps (default 100000)\n"
+         "  --bundle     make the story ready to share, after checking it as --check does\n"
+         "               (errors refuse it): NAME.zip, the story as one zip morvi plays;\n"
+         "               NAME-web/, a web page of it for any static web server; and\n"
+         "               NAME-windows.zip, the story with morvi.exe (NAME: the story\n"
+         "               folder's). The page and the Windows zip need their player at hand\n"
+         "               (an installed copy, or the build tree's build-web and build-windows)\n"
+         "  --out DIR    with --bundle: write in DIR (default: the current folder)\n"
          "  --help       show this help and exit\n"
          "  --version    show the version and exit\n"
          "\n"

@@ -8,6 +8,7 @@
 //                                             FOLDER may be the story's .zip
 //   morvi --check [--from ...] [FOLDER]       report problems of the story, play nothing
 //   morvi --walk [--steps N] [--from ...] [FOLDER]   play the story headless, print its flow
+//   morvi --bundle [--out DIR] [FOLDER]       make the story's zip, web page and Windows zip
 //   morvi --help | --version
 
 #include <cstdint>
@@ -21,7 +22,7 @@
 #include "app/reader/Reading.h"
 #include "app/reader/WindowScale.h"
 
-enum class TRunMode { Play, Check, Walk, Help, Version };
+enum class TRunMode { Play, Check, Walk, Bundle, Help, Version };
 
 struct TCommandLine {
   TRunMode Mode = TRunMode::Play;
@@ -39,6 +40,7 @@ struct TCommandLine {
   int64_t Steps = 100'000;
   std::optional<TFromPlace> From;  // --from: start reading there
   bool Watch = false;              // --watch: reload what changes on disk while playing
+  std::string Out;                 // --out: where --bundle writes (empty: the current folder)
 };
 
 // A command line that makes no sense; the message says why, without the program's name.

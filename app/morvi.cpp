@@ -18,6 +18,8 @@
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
 #include "app/author/AuthorLoop.h"
+#include "app/author/PlayersAtHand.h"
+#include "app/author/StoryBundle.h"
 #include "app/author/StoryCheck.h"
 #include "app/author/StoryPlace.h"
 #include "app/author/StoryWalk.h"
@@ -35,6 +37,8 @@
 #ifndef MORVI_VERSION
 #define MORVI_VERSION "unknown"
 #endif
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -101,6 +105,25 @@ int main(int argc, char** argv) {
       options.Folder = platform::Utf8FromPath(*demo);
   }
 
+  // --bundle writes where it was started (or in --out) and names what it makes after the story.
+  TBundleRequest bundle;
+  if (options.Mode == TRunMode::Bundle) {
+    const auto outFolder =
+        platform::AbsolutePath(platform::PathFromUtf8(options.Out.empty() ? "." : options.Out));
+    const auto story = platform::AbsolutePath(
+        platform::PathFromUtf8(options.Folder.empty() ? "." : options.Folder));
+    if (!outFolder || !story) {
+      std::cerr << "morvi: cannot tell where the current folder is\n";
+      return 1;
+    }
+    bundle.Out = outFolder->lexically_normal();
+    fs::path named = story->lexically_normal();
+    if (!named.has_filename()) named = named.parent_path();
+    if (const auto folder = StoryFolderOf(named)) named = *folder;
+    bundle.Name = platform::Utf8FromPath(IsStoryArchive(named) ? named.stem() : named.filename());
+    if (bundle.Name.empty()) bundle.Name = "story";
+  }
+
   // Every name the story uses is relative to its folder, so the player starts there.
   if (!options.Folder.empty()) {
     // The story folder, its dat folder or its story file name the story alike (a file manager
@@ -149,6 +172,12 @@ int main(int argc, char** argv) {
 
   if (options.Mode == TRunMode::Check) {
     return buffer.Finish(CheckStory(out, options.From).Errors > 0 ? 1 : 0);
+  }
+  if (options.Mode == TRunMode::Bundle) {
+    const TPlayersAtHand players = PlayersAtHand();
+    bundle.WebPlayer = players.Web;
+    bundle.WindowsPlayer = players.Windows;
+    return buffer.Finish(BundleStory(bundle, out, std::cerr));
   }
   if (options.Mode == TRunMode::Walk) {
     return buffer.Finish(WalkStory(out, options.Steps, options.From).Errors > 0 ? 1 : 0);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "app/UnitCommon.h"
 #include "app/UnitForm.h"
@@ -79,8 +80,30 @@ TEST(CommandLineTest, RefusesWhatMakesNoSense) {
       {{"--check", "--scale", "2"}, "'--scale' applies only when the story is played"},
       {{"--walk", "--trace"}, "'--trace' applies only when the story is played"},
       {{"--steps", "4"}, "'--steps' applies only to '--walk'"},
+      {{"--bundle", "--check"}, "'--check' cannot be combined with the option before it"},
+      {{"--out", "x"}, "'--out' applies only to '--bundle'"},
+      {{"--bundle", "--out"}, "'--out' needs a folder after it"},
+      {{"--bundle", "--out="}, "'--out' needs a folder after it"},
+      {{"--bundle", "--from", "3"},
+       "'--from' applies only when the story is played, checked or walked"},
+      {{"--bundle", "--scale", "2"}, "'--scale' applies only when the story is played"},
   };
   for (const auto& c : cases) ExpectRefused(c.arguments, c.message);
+}
+
+TEST(CommandLineTest, BundleTakesWhereToWrite) {
+  for (const auto& [arguments, folder, out] :
+       std::vector<std::tuple<std::vector<std::string>, std::string, std::string>>{
+           {{"--bundle"}, "", ""},
+           {{"--bundle", "tale", "--out", "shared"}, "tale", "shared"},
+           {{"--out=shared", "--bundle", "tale"}, "tale", "shared"},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const TCommandLine line = ParseCommandLine(arguments);
+    EXPECT_EQ(line.Mode, TRunMode::Bundle);
+    EXPECT_EQ(line.Folder, folder);
+    EXPECT_EQ(line.Out, out);
+  }
 }
 
 // What was typed comes back escaped in the messages, as story text does in every report: an ESC

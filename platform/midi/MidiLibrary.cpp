@@ -381,4 +381,18 @@ std::string MidiFileProblem(const std::string& fileName) {
   return file.Cause + file.Detail;
 }
 
+std::string SoundFontInUse() {
+  if (const char* list = SDL_getenv("SDL_SOUNDFONTS")) {
+    const std::string entries(list);
+    for (std::size_t begin = 0; begin <= entries.size();) {
+      std::size_t end = entries.find(';', begin);
+      if (end == std::string::npos) end = entries.size();
+      const std::string entry = entries.substr(begin, end - begin);
+      if (!entry.empty() && IsRegularFile(entry)) return entry;
+      begin = end + 1;
+    }
+  }
+  return DefaultSoundFont;
+}
+
 }  // namespace platform

@@ -95,4 +95,8 @@ int MusicVolume();
 void SetDefaultSoundFont(std::string path);
 inline constexpr const char* kDebianSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
+// The SoundFont music would be played with here, for tools that hand it on: the first entry of
+// SDL_SOUNDFONTS that is a regular file, else the default one.
+std::string SoundFontInUse();
+
 }  // namespace platform

@@ -48,13 +48,25 @@ def run(*args, **kw):
     return subprocess.run(args, capture_output=True, text=True, timeout=120, **kw)
 
 
-def expected_files(source_dir):
+def web_site_of(build_dir):
+    """The web build's site the build installs as share/morvi/web (MORVI_WEB_SITE), or None."""
+    with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            if line.startswith("MORVI_WEB_SITE:"):
+                return line.split("=", 1)[1].strip() or None
+    return None
+
+
+def expected_files(source_dir, web_site=None):
     demo = sorted(os.listdir(os.path.join(source_dir, "demo", "dat")))
     files = ["bin/morvi", "share/man/man1/morvi.1", "share/applications/morvi.desktop",
              "share/doc/morvi/copyright", "share/doc/morvi/changelog",
              "share/icons/hicolor/scalable/apps/morvi.svg"]
     files += [f"share/icons/hicolor/{s}x{s}/apps/morvi.png" for s in SIZES]
     files += [f"share/morvi/demo/dat/{name}" for name in demo]
+    if web_site:
+        files += [os.path.join("share/morvi/web", os.path.relpath(os.path.join(folder, f), web_site))
+                  for folder, _, names in os.walk(web_site) for f in names]
     return files
 
 
@@ -219,7 +231,7 @@ def install_tree(build_dir, source_dir):
                    for folder, _, files in os.walk(prefix) for f in files)
     found_metainfo = [f for f in found if f.startswith("share/metainfo/")]
     check(len(found_metainfo) == 1, f"metainfo files: {found_metainfo}")
-    expected = sorted(expected_files(source_dir) + found_metainfo)
+    expected = sorted(expected_files(source_dir, web_site_of(build_dir)) + found_metainfo)
     check(found == expected, "installed files differ from what a user needs: "
           f"extra {sorted(set(found) - set(expected))}, missing {sorted(set(expected) - set(found))}")
     return scratch, prefix

@@ -10,7 +10,9 @@
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -33,16 +35,14 @@ struct SynthDeleter {
   void operator()(fluid_synth_t* p) const { delete_fluid_synth(p); }
 };
 
-// Renders the first Seconds of Piece with the whole SoundFont or one cut down to the piece.
-std::vector<float> Render(const TSmfPiece& piece, double seconds, bool cutDown) {
+// Renders the first Seconds of Piece with the SoundFont FluidSynth loads by Name.
+std::vector<float> RenderWith(const TSmfPiece& piece, double seconds, const std::string& name) {
   std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
   fluid_settings_setnum(settings.get(), "synth.sample-rate", kRate);
   fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 0);
   std::unique_ptr<fluid_synth_t, SynthDeleter> synth(new_fluid_synth(settings.get()));
   fluid_synth_add_sfloader(synth.get(), NewSubsetLoader(settings.get()));
-  const std::string name =
-      cutDown ? SubsetName(kDebianSoundFont, ProgramsOf(piece)) : std::string(kDebianSoundFont);
-  EXPECT_NE(fluid_synth_sfload(synth.get(), name.c_str(), 1), FLUID_FAILED) << cutDown;
+  EXPECT_NE(fluid_synth_sfload(synth.get(), name.c_str(), 1), FLUID_FAILED) << name;
 
   const auto frames = static_cast<size_t>(seconds * kRate);
   std::vector<float> out(2 * frames);
@@ -90,6 +90,13 @@ std::vector<float> Render(const TSmfPiece& piece, double seconds, bool cutDown) 
   return out;
 }
 
+// Renders the first Seconds of Piece with the whole SoundFont or one cut down to the piece.
+std::vector<float> Render(const TSmfPiece& piece, double seconds, bool cutDown) {
+  return RenderWith(
+      piece, seconds,
+      cutDown ? SubsetName(kDebianSoundFont, ProgramsOf(piece)) : std::string(kDebianSoundFont));
+}
+
 TSmfEvent At(double seconds, uint8_t status, uint8_t data1, uint8_t data2 = 0) {
   return {static_cast<uint64_t>(seconds * 1e6), status, data1, data2, 0};
 }
@@ -111,8 +118,8 @@ TSmfPiece EveryWayToAPreset() {
   return piece;
 }
 
-TSmfPiece DemoPiece() {
-  std::ifstream file(std::string(MORVI_SOURCE_DIR) + "/demo/dat/tsuki.mid", std::ios::binary);
+TSmfPiece DemoPiece(const char* name = "tsuki.mid") {
+  std::ifstream file(std::string(MORVI_SOURCE_DIR) + "/demo/dat/" + name, std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
   TSmfReading reading = ReadSmf(bytes, kRate);
   EXPECT_EQ(reading.Problem, "");
@@ -142,6 +149,33 @@ TEST(SoundFontLoaderTest, CutDownSoundFontSoundsExactlyAsTheWholeOne) {
     for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != cut[i];
     EXPECT_EQ(differing, 0u) << "of " << whole.size() << " samples";
   }
+}
+
+// The cut a story's web page gets (morvi --bundle): cut to the programs of all its pieces and
+// written out as a file of its own, which FluidSynth's own loader reads like any SoundFont.
+TEST(SoundFontLoaderTest, ACutWrittenOutSoundsAsTheWholeOneForEveryPieceItWasCutFor) {
+  std::ifstream in(kDebianSoundFont, std::ios::binary);
+  const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(in), {}};
+  const TReadAt readAt = [&whole](uint64_t offset, std::span<uint8_t> out) {
+    std::copy_n(whole.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+  };
+  const TSmfPiece pieces[] = {DemoPiece("tsuki.mid"), DemoPiece("asa.mid")};
+  const TSoundFontSubset subset(readAt, whole.size(),
+                                ProgramsOf(pieces[0]) | ProgramsOf(pieces[1]));
+  std::vector<uint8_t> cut(subset.Size());
+  subset.Read(0, cut, readAt);
+  const std::string written = testing::TempDir() + "morvi-cut-for-a-story.sf2";
+  std::ofstream(written, std::ios::binary)
+      .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+  EXPECT_LT(cut.size(), whole.size() / 2) << "a cut that is no cut";
+
+  for (const TSmfPiece& piece : pieces) {
+    const std::vector<float> fromWhole = RenderWith(piece, 4.0, kDebianSoundFont);
+    const std::vector<float> fromCut = RenderWith(piece, 4.0, written);
+    EXPECT_GT(Rms(fromWhole), 0.01) << "the piece sounds";
+    EXPECT_EQ(fromWhole, fromCut);
+  }
+  std::remove(written.c_str());
 }
 
 TEST(SoundFontLoaderTest, OtherNamesAreLeftToTheLoadersAfterIt) {
