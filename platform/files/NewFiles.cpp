@@ -9,6 +9,7 @@
 
 #include "platform/common/Errors.h"
 #include "platform/files/Utf8Path.h"
+#include "platform/files/ZipLibrary.h"
 #include "platform/text/Cp932.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +17,11 @@ namespace fs = std::filesystem;
 namespace platform {
 
 namespace {
+
+// libzip's functions; a TNewZip exists only once its constructor has loaded them.
+const TZipLibrary& Zip() {
+  return *LoadZipLibrary();
+}
 
 std::string Shown(const fs::path& path) {
   return "\"" + Utf8ToCp932(Utf8FromPath(path)) + "\"";
@@ -138,47 +144,52 @@ TNewZip::TNewZip(const fs::path& zip) : path_(zip) {
     fs::remove(probe, error);
     break;
   }
+  std::string problem;
+  const TZipLibrary* library = LoadZipLibrary(&problem);
+  if (library == nullptr) Fail("write", zip, "the zip writer cannot be loaded: " + problem);
   int error = 0;
-  zip_ = zip_open(Utf8FromPath(zip).c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+  zip_ = Zip().zip_open(Utf8FromPath(zip).c_str(), ZIP_CREATE | ZIP_EXCL, &error);
   if (zip_ == nullptr) {
     zip_error_t reason;
-    zip_error_init_with_code(&reason, error);
-    const std::string why = zip_error_strerror(&reason);
-    zip_error_fini(&reason);
+    Zip().zip_error_init_with_code(&reason, error);
+    const std::string why = Zip().zip_error_strerror(&reason);
+    Zip().zip_error_fini(&reason);
     Fail("write", zip, why);
   }
 }
 
 TNewZip::~TNewZip() {
-  if (zip_ != nullptr) zip_discard(static_cast<zip_t*>(zip_));
+  if (zip_ != nullptr) Zip().zip_discard(static_cast<zip_t*>(zip_));
 }
 
 void TNewZip::AddSource(const std::string& name, void* source) {
   CheckInsideName(name);
   auto* zip = static_cast<zip_t*>(zip_);
   const zip_int64_t index =
-      zip_file_add(zip, name.c_str(), static_cast<zip_source_t*>(source), ZIP_FL_ENC_UTF_8);
+      Zip().zip_file_add(zip, name.c_str(), static_cast<zip_source_t*>(source), ZIP_FL_ENC_UTF_8);
   if (index < 0) {
-    zip_source_free(static_cast<zip_source_t*>(source));
-    Fail("add \"" + Utf8ToCp932(name) + "\" to", path_, zip_strerror(zip));
+    Zip().zip_source_free(static_cast<zip_source_t*>(source));
+    Fail("add \"" + Utf8ToCp932(name) + "\" to", path_, Zip().zip_strerror(zip));
   }
-  zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+  Zip().zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
 }
 
 void TNewZip::Add(const std::string& name, std::vector<uint8_t> bytes) {
   held_.push_back(std::move(bytes));
   const std::vector<uint8_t>& kept = held_.back();
-  zip_source_t* source = zip_source_buffer(static_cast<zip_t*>(zip_), kept.data(), kept.size(), 0);
-  if (source == nullptr) Fail("write", path_, zip_strerror(static_cast<zip_t*>(zip_)));
+  zip_source_t* source =
+      Zip().zip_source_buffer(static_cast<zip_t*>(zip_), kept.data(), kept.size(), 0);
+  if (source == nullptr) Fail("write", path_, Zip().zip_strerror(static_cast<zip_t*>(zip_)));
   AddSource(name, source);
 }
 
 void TNewZip::AddFile(const std::string& name, const fs::path& from) {
   std::error_code error;
   if (!fs::is_regular_file(from, error)) Fail("add", from, "it is no file");
-  zip_source_t* source = zip_source_file(static_cast<zip_t*>(zip_), Utf8FromPath(from).c_str(), 0,
-                                         -1);  // -1: to its end
-  if (source == nullptr) Fail("add", from, zip_strerror(static_cast<zip_t*>(zip_)));
+  zip_source_t* source =
+      Zip().zip_source_file(static_cast<zip_t*>(zip_), Utf8FromPath(from).c_str(), 0,
+                            -1);  // -1: to its end
+  if (source == nullptr) Fail("add", from, Zip().zip_strerror(static_cast<zip_t*>(zip_)));
   AddSource(name, source);
 }
 
@@ -191,8 +202,8 @@ void TNewZip::AddFolder(const std::string& name, const fs::path& from) {
 void TNewZip::Commit() {
   auto* zip = static_cast<zip_t*>(zip_);
   CheckFree(path_);
-  if (zip_close(zip) != 0) {
-    const std::string why = zip_strerror(zip);
+  if (Zip().zip_close(zip) != 0) {
+    const std::string why = Zip().zip_strerror(zip);
     Fail("write", path_, why);  // the destructor discards what was begun
   }
   zip_ = nullptr;

@@ -1,8 +1,9 @@
 #pragma once
-// libzip, the reader of story archives. On Linux it is loaded when a story's zip is first opened
-// rather than with the program, so a story in a folder never maps it nor what it brings
-// (OpenSSL's libcrypto, 1.4 MB of memory, for encrypted zips morvi refuses anyway); elsewhere it
-// is linked. The functions are named from libzip's own header, so their types are libzip's.
+// libzip, the reader of story archives and the writer of bundles. On Linux it is loaded when a
+// zip is first opened or written rather than with the program, so a story in a folder never maps
+// it nor what it brings (OpenSSL's libcrypto, 1.4 MB of memory, for encrypted zips morvi refuses
+// anyway); elsewhere it is linked. The functions are named from libzip's own header, so their types
+// are libzip's.
 
 #include <zip.h>
 
@@ -24,7 +25,14 @@ namespace platform {
   X(zip_fopen_index)           \
   X(zip_fclose)                \
   X(zip_fread)                 \
-  X(zip_file_strerror)
+  X(zip_file_strerror)         \
+  X(zip_open)                  \
+  X(zip_error_init_with_code)  \
+  X(zip_file_add)              \
+  X(zip_set_file_compression)  \
+  X(zip_source_buffer)         \
+  X(zip_source_file)           \
+  X(zip_close)
 
 struct TZipLibrary {
 #define MORVI_ZIP_MEMBER(name) decltype(&::name) name = nullptr;
