@@ -4,11 +4,22 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace platform {
 
 // Whether a window manager carries out SDL's request for full screen for Window. Where none does
 // (a bare X server, a kiosk), the backend covers the display itself.
 bool WindowManagerRuns(SDL_Window* window);
+
+// Whether the system has taken Window out of full screen by itself since the program asked for
+// it: a browser leaves full screen on Escape (or F11) without the page's say. False where only
+// the program leaves it.
+bool FullScreenLeftBySystem(SDL_Window* window);
+
+// Puts Text (UTF-8) on the system's clipboard where SDL's clipboard does not reach it (the
+// browser's); false where SDL's own clipboard is the system's, and SDL is to put it there.
+bool SetSystemClipboardText(const std::string& text);
 
 // The socket of the window system's connection, for waiting on input without SDL's own wait; -1
 // where input does not come that way (not X11), and SDL's wait is used.

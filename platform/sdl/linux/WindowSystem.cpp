@@ -135,4 +135,13 @@ void WaitOnSocket(int socket, int timeoutMs) {
   poll(&wait, 1, timeoutMs);
 }
 
+// Full screen ends when the program asks; SDL serves both X selections itself.
+bool FullScreenLeftBySystem(SDL_Window* /*window*/) {
+  return false;
+}
+
+bool SetSystemClipboardText(const std::string& /*text*/) {
+  return false;
+}
+
 }  // namespace platform

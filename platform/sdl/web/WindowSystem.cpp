@@ -1,5 +1,7 @@
 #include "platform/sdl/WindowSystem.h"
 
+#include <emscripten.h>
+
 namespace platform {
 
 // In the page SDL draws into the page's canvas; there is no window system beneath it that could
@@ -15,9 +17,37 @@ bool WindowGone(SDL_Window* /*window*/) {
   return false;
 }
 
-// The browser carries out full screen itself.
+// The browser carries out full screen itself: SDL asks it to make the canvas full screen (at
+// the next key or click the page hears, as browsers want a reader's gesture for it), and the
+// canvas then takes the screen's size, on which the player draws as on a desktop's full screen.
 bool WindowManagerRuns(SDL_Window* /*window*/) {
   return true;
+}
+
+// Escape (and F11) leave full screen in the browser without asking the page; SDL hears of it
+// and takes the window's full-screen flag away.
+bool FullScreenLeftBySystem(SDL_Window* window) {
+  return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+namespace {
+
+// The browser's clipboard, which SDL 2.26 does not reach in the page (it keeps a clipboard of its
+// own). Writing is allowed while the key that asked for it is fresh (a user gesture) and the
+// page has the focus; a refusal comes later and is told on the console.
+EM_JS(int, WriteBrowserClipboard, (const char* text), {
+  if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
+  navigator.clipboard.writeText(UTF8ToString(text))
+      .catch((error) =
+                 > console.warn('morvi: the browser did not take the line for its clipboard: ' +
+                                error));
+  return 1;
+});
+
+}  // namespace
+
+bool SetSystemClipboardText(const std::string& text) {
+  return WriteBrowserClipboard(text.c_str()) != 0;
 }
 
 int WindowSystemSocket(SDL_Window* /*window*/) {

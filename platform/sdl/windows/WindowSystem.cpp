@@ -25,4 +25,14 @@ bool WindowGone(SDL_Window* /*window*/) {
   return false;
 }
 
+// Windows' window manager leaves full screen only when SDL asks it to; SDL's clipboard is
+// Windows' own.
+bool FullScreenLeftBySystem(SDL_Window* /*window*/) {
+  return false;
+}
+
+bool SetSystemClipboardText(const std::string& /*text*/) {
+  return false;
+}
+
 }  // namespace platform
