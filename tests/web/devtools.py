@@ -161,8 +161,9 @@ class Browser:
     def navigate(self, url):
         self.call("Page.navigate", url=url)
 
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+    def evaluate(self, expression, await_promise=False):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=await_promise)
         if "exceptionDetails" in result:
             raise AssertionError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
@@ -212,6 +213,9 @@ class Browser:
         self.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", key=key,
                   code=code, windowsVirtualKeyCode=number, text=text, unmodifiedText=text,
                   modifiers=flags)
+        # Held a moment, as fingers do: what the player asks of the browser in answer to the
+        # press (full screen) is carried out in the page's next key or mouse event, the release.
+        time.sleep(0.15)
         self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
                   windowsVirtualKeyCode=number, modifiers=flags)
         for modifier in reversed(modifiers):

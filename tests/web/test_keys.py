@@ -9,7 +9,9 @@ line holds CP932's NEC and IBM rows, ①Ⅰ㈱ⅰ髙) with DEMO's pictures. LINU
 folder under Xvfb and takes the same steps (xdotool); after every step the page's frame must be
 the Linux window's in every row that does not shimmer by itself, so the text (decoded by the
 page's own CP932 tables) and the picture are those of the Linux build. Then F11 must make the
-page's canvas full screen and Escape leave it, and the page's console hold no error.
+page's canvas full screen and Escape leave it (and the player follow the browser when it leaves
+by itself), Ctrl+C must put the line on the browser's clipboard, and the page's console hold
+no error.
 """
 
 import os
@@ -37,8 +39,8 @@ STEPS = [
     ("Down goes forward again", ("key", "Down"), ("key", "Down")),
     ("Page Down goes forward again", ("key", "PageDown"), ("key", "Next")),
     ("L opens the backlog", ("key", "L"), ("key", "l")),
-    ("Up chooses a line of the backlog", ("key", "Up"), ("key", "Up")),
-    ("Up again, to the first line", ("key", "Up"), ("key", "Up")),
+    ("Up chooses an earlier line in the backlog", ("key", "Up"), ("key", "Up")),
+    ("Up again, the second line", ("key", "Up"), ("key", "Up")),
     ("Enter goes back to it", ("key", "Enter"), ("key", "Return")),
     ("Space goes forward again", ("key", "Space"), ("key", "space")),
     ("Backspace goes back", ("key", "Backspace"), ("key", "BackSpace")),
@@ -179,6 +181,19 @@ def main():
         browser.key("Escape")
         wait_full_screen(False, "Escape did not leave full screen the second time")
         print("     the player follows the browser out of full screen", flush=True)
+
+        # Ctrl+C: the line on screen goes to the browser's clipboard as UTF-8 text.
+        browser.call("Browser.grantPermissions", session=False, origin=f"http://127.0.0.1:{port}",
+                     permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
+        browser.key("C", modifiers=("Control",))
+        deadline = time.monotonic() + 20
+        while True:
+            copied = browser.evaluate("navigator.clipboard.readText()", await_promise=True)
+            if copied == "二行目　クリックで来た":
+                break
+            check(time.monotonic() < deadline, f"Ctrl+C put {copied!r} on the clipboard")
+            time.sleep(0.2)
+        print(f"     Ctrl+C: {copied} on the browser's clipboard", flush=True)
 
         errors = [text for level, text in browser.console if level in ("error", "exception")]
         check(not errors, f"errors on the page's console: {errors}")

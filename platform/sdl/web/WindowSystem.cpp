@@ -35,14 +35,15 @@ namespace {
 // The browser's clipboard, which SDL 2.26 does not reach in the page (it keeps a clipboard of its
 // own). Writing is allowed while the key that asked for it is fresh (a user gesture) and the
 // page has the focus; a refusal comes later and is told on the console.
+// clang-format off: the body is JavaScript, which clang-format would take apart as C++.
 EM_JS(int, WriteBrowserClipboard, (const char* text), {
   if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
-  navigator.clipboard.writeText(UTF8ToString(text))
-      .catch((error) =
-                 > console.warn('morvi: the browser did not take the line for its clipboard: ' +
-                                error));
+  navigator.clipboard.writeText(UTF8ToString(text)).catch(function(error) {
+    console.warn('morvi: the browser did not take the line for its clipboard: ' + error);
+  });
   return 1;
 });
+// clang-format on
 
 }  // namespace
 
