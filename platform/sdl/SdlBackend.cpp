@@ -323,6 +323,17 @@ void CopyToSurface(const TBitmap& image, const SDL_Rect& area, SDL_Surface* surf
 
 void TSdlWindow::Show(const TBitmap& image, int left, int top, int width, int height, bool whole) {
   if (image.Width() == 0 || image.Height() == 0) return;
+  if (!fullScreen_ && WindowSizeIsTheProgramsAlone()) {
+    // A size given from outside (the page's canvas's size on the page, when the browser leaves
+    // full screen) is taken back.
+    const int windowWidth = std::max(clientWidth_ * scale_, 1);
+    const int windowHeight = std::max(clientHeight_ * scale_, 1);
+    int nowWidth = 0, nowHeight = 0;
+    SDL_GetWindowSize(window_, &nowWidth, &nowHeight);
+    if (nowWidth != windowWidth || nowHeight != windowHeight) {
+      SDL_SetWindowSize(window_, windowWidth, windowHeight);
+    }
+  }
   // The window's own pixels, which SDL hands to the X server through shared memory: only the
   // rows that changed are converted and sent, with no renderer or texture in between.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);

@@ -17,6 +17,11 @@ bool WindowManagerRuns(SDL_Window* window);
 // the program leaves it.
 bool FullScreenLeftBySystem(SDL_Window* window);
 
+// Whether the window's size out of full screen is the program's alone, so that a size the system
+// gives it is to be taken back (the page's canvas: SDL gives it its size on the page when the
+// browser leaves full screen). False where the user may resize windows.
+bool WindowSizeIsTheProgramsAlone();
+
 // Puts Text (UTF-8) on the system's clipboard where SDL's clipboard does not reach it (the
 // browser's); false where SDL's own clipboard is the system's, and SDL is to put it there.
 bool SetSystemClipboardText(const std::string& text);

@@ -77,8 +77,11 @@ class Browser:
                                  flatten=True)["sessionId"]
         self.send("Runtime.enable")
         self.send("Page.enable")
+        # The screen as large as the page, as it is for a browser that fills it: full screen
+        # then gives an element the page's size.
         self.send("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
-                  deviceScaleFactor=1, mobile=False)
+                  deviceScaleFactor=1, mobile=False, screenWidth=self.width,
+                  screenHeight=self.height)
         return self
 
     def __exit__(self, *exc):

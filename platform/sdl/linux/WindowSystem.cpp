@@ -144,4 +144,9 @@ bool SetSystemClipboardText(const std::string& /*text*/) {
   return false;
 }
 
+// The user may make the window any size.
+bool WindowSizeIsTheProgramsAlone() {
+  return false;
+}
+
 }  // namespace platform

@@ -30,6 +30,12 @@ bool FullScreenLeftBySystem(SDL_Window* window) {
   return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0;
 }
 
+// The page sizes the canvas on the page itself (app/web/index.html); its pixels are the
+// player's.
+bool WindowSizeIsTheProgramsAlone() {
+  return true;
+}
+
 namespace {
 
 // The browser's clipboard, which SDL 2.26 does not reach in the page (it keeps a clipboard of its

@@ -35,4 +35,9 @@ bool SetSystemClipboardText(const std::string& /*text*/) {
   return false;
 }
 
+// The user may make the window any size.
+bool WindowSizeIsTheProgramsAlone() {
+  return false;
+}
+
 }  // namespace platform
