@@ -148,12 +148,24 @@ def main():
 
         browser.key("F11")
         wait_full_screen(True, "F11 did not make the page's canvas full screen")
-        time.sleep(1)
-        full = browser.screenshot((0, 0, 1300, 1000))
-        shared.save_ppm(full, "full-screen-web.ppm")
-        sizes = browser.evaluate("[canvas.width, canvas.height, innerWidth, innerHeight]")
-        print(f"     F11: the canvas is full screen, {sizes[0]} x {sizes[1]} pixels on a page "
-              f"of {sizes[2]} x {sizes[3]}", flush=True)
+        # The canvas takes the screen's size (the test's screen is the page's), and the player
+        # draws the frame on it at the largest whole scale, centred, as on a desktop.
+        deadline = time.monotonic() + 20
+        while browser.evaluate("[canvas.width, canvas.height]") != [1300, 1000]:
+            check(time.monotonic() < deadline, "in full screen the canvas is "
+                                               f"{browser.evaluate('[canvas.width, canvas.height]')}"
+                                               ", not the screen's 1300 x 1000")
+            time.sleep(0.2)
+        full_scale = min(1300 // width, 1000 // height)
+        full_box = ((1300 - width * full_scale) // 2, (1000 - height * full_scale) // 2,
+                    width * full_scale, height * full_scale)
+        shared.save_ppm(browser.screenshot((0, 0, 1300, 1000)), "full-screen-web.ppm")
+        full, _ = shared.settled(
+            lambda: shared.downscaled(browser.screenshot(full_box), full_scale, width, height),
+            "the frame in full screen")
+        shared.compare(full, frames[-1], still, "the frame in full screen")
+        print(f"     F11: the canvas is full screen, the frame at scale {full_scale} centred",
+              flush=True)
         browser.key("Escape")
         wait_full_screen(False, "Escape did not leave full screen")
 
