@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/common/Printable.h"
+#include "platform/files/ProgramFile.h"
 
 namespace {
 
@@ -247,6 +248,7 @@ TReadingOptions ReadingOptionsOf(const TCommandLine& options) {
   reading.AutoDelay = TAutoDelay{options.AutoDelayMs, options.AutoPerCharacterMs};
   reading.Bookmarks = true;
   reading.Continue = options.Continue;
+  reading.KeepEveryLine = platform::StoppedWithoutNotice();
   reading.Clipboard = options.Clipboard;
   // The menu entry's --resume (not a bare start, whose window stays as it always was).
   reading.KeptScale = options.Resume && !options.ScaleGiven;

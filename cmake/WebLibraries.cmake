@@ -18,12 +18,14 @@ add_link_options(-fexceptions)
 
 set(MORVI_SYSTEM web)
 # What the browser does as Linux does, through Emscripten's POSIX layer over the page's file
-# system in memory: those files of linux/ are built as they are, beside the web/ folders' own.
-# Code page 932 is not among them: Emscripten's iconv has none (platform/text/web/).
+# system in memory: those files of linux/ are built as they are, beside the web/ folders' own;
+# libzip, SDL2_image and libtiff are linked, as on Windows. Code page 932 is not among them:
+# Emscripten's iconv has none (platform/text/web/).
 set(MORVI_BORROWED_SOURCES
   platform/files/linux/FileSystem.cpp platform/files/linux/InputFile.cpp
   platform/files/linux/StateFiles.cpp platform/files/linux/UserFolders.cpp
-  platform/files/linux/WorkingFolder.cpp)
+  platform/files/linux/WorkingFolder.cpp platform/files/windows/ZipLibrary.cpp
+  platform/pictures/windows/PictureLibraries.cpp)
 
 set(MORVI_PKG_SDL2 SDL2::SDL2-static)
 set(MORVI_PKG_SDL2_TTF SDL2_ttf::SDL2_ttf-static)
@@ -47,6 +49,8 @@ string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " ${MORVI_ZLIB}")
 # demo, or the files STORY names, packed at their paths under the demo's folder (a test's page).
 # - ASYNCIFY lets the player's own frame loop run as it is: where it waits (SDL_Delay in SDL's
 #   wait for events) the program is suspended and the browser runs until the time is up.
+# - The page's JavaScript reaches the player's file system, its run dependencies and one C
+#   function of its own (see app/web/index.html).
 # - SDL2 built from its source wants two of Emscripten's JavaScript functions, which
 #   Emscripten's own port of it pulls in (cmake/web-library-functions.txt: their names begin
 #   with '$', which a command line would expand): without them opening audio never returns.
@@ -81,5 +85,13 @@ function(morvi_web_program target)
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/cmake/web-library-functions.txt"
     ${story_packs}
     "SHELL:--preload-file ${MORVI_WEB_FONT}@${MORVI_WEB_FONT}")
+  # The state folder in IndexedDB (platform/files/web/StateFolder.js, run before the player);
+  # what the page uses to put stories into the file system, start the player on one and hand it
+  # another while it plays (platform/sdl/web/PageDrop.cpp).
+  set(state_js ${PROJECT_SOURCE_DIR}/platform/files/web/StateFolder.js)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${state_js})
+  target_link_options(${target} PRIVATE -lidbfs.js "SHELL:--pre-js ${state_js}"
+    -sEXPORTED_FUNCTIONS=_main,_morvi_open_dropped
+    -sEXPORTED_RUNTIME_METHODS=FS,ccall,addRunDependency,removeRunDependency)
   configure_file(${PROJECT_SOURCE_DIR}/app/web/index.html ${site}/index.html COPYONLY)
 endfunction()

@@ -152,6 +152,7 @@ class TReader : public TReaderControls {
   bool Resume();
   void End();
   void KeepBookmark();
+  void KeepAsReadingGoes();
 
   void StoryReplaced(const TScriptUnit& before);
   void BeginAt(const std::vector<std::string>& pictures, const std::string& music, bool restart);
@@ -360,6 +361,7 @@ void TReader::Page(const TStringDynArray& page) {
   pace_.LineShown(line, Characters(page[0]), true, readBefore);
   ShowMode();
   ClipLineShown();
+  KeepAsReadingGoes();
 }
 
 void TReader::Midi(const TStringDynArray& tokens) {
@@ -411,6 +413,7 @@ void TReader::ShowEntry() {
   ShowHistoryEntry();
   moved_ = true;
   ShowMode();
+  KeepAsReadingGoes();
 }
 
 void TReader::ShowHistoryEntry() {
@@ -1086,6 +1089,12 @@ void TReader::End() {
       scale > 0 && ReadingOptions.Bookmarks) {
     SaveWindowScale(scale);
   }
+}
+
+// Where the program is not told of its end (a web page left or reloaded), the place is kept at
+// every line shown, as a close would keep it then.
+void TReader::KeepAsReadingGoes() {
+  if (ReadingOptions.KeepEveryLine) KeepBookmark();
 }
 
 // Touches nothing on screen: it also runs when the display is lost.

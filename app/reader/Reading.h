@@ -29,6 +29,10 @@ struct TReadingOptions {
   // in tests it is off unless a test turns it on.
   bool Bookmarks = false;
   bool Continue = false;  // resume at the bookmark
+  // Keep the bookmark at every line shown and every step back or forward, not only when the
+  // window closes: for a program that may be stopped without a word (platform::
+  // StoppedWithoutNotice, the web page).
+  bool KeepEveryLine = false;
   // Resume as a reader starting from the desktop does (--resume, or no story named): at the
   // bookmark, found again by its line's text in a story edited since, with a note saying so;
   // at the beginning, saying why, when it cannot be found. No bookmark yet: the beginning.

@@ -892,6 +892,42 @@ TEST_F(BookmarkRunTest, ALostDisplayKeepsThePlaceAsAClosedWindowDoes) {
   EXPECT_EQ(CurrentText, "three");
 }
 
+// The web page is left or reloaded without a word to the player: there the bookmark follows
+// every line shown and every step back, and is the place to come back to though nothing of the
+// teardown ran. Elsewhere nothing is written before the close.
+TEST_F(BookmarkRunTest, KeepingEveryLineWritesThePlaceAsReadingGoes) {
+  for (const bool everyLine : {false, true}) {
+    SCOPED_TRACE(everyLine ? "every line" : "at the close");
+    fs::remove(File());
+    ReadingOptions.KeepEveryLine = everyLine;
+    Open(kScenes);
+    EXPECT_FALSE(fs::exists(File())) << "the first line is no move";
+    ClickNow();
+    ClickNow();
+    ASSERT_EQ(CurrentText, "three");
+    Press(platform::VK_UP);
+    ASSERT_EQ(CurrentText, "two");
+    ASSERT_EQ(fs::exists(File()), everyLine);
+    if (everyLine) {
+      // What the page would find on its next visit: the bookmark as it stood, not as the
+      // teardown below writes it again.
+      const std::string kept = Kept();
+      delete FormMain;
+      FormMain = nullptr;
+      std::ofstream(File(), std::ios::binary | std::ios::trunc) << kept;
+      ReadingOptions.Continue = true;
+      Open(kScenes);
+      EXPECT_EQ(CurrentText, "two");
+      EXPECT_EQ(ImageBitmap->Width(), 320) << "the picture of the line on display";
+      ClickNow();
+      EXPECT_EQ(CurrentText, "three") << "forward again through the history";
+      ReadingOptions.Continue = false;
+    }
+    delete FormMain;
+    FormMain = nullptr;
+  }
+}
+
 // ---- resuming as from the desktop's menu
 
 TEST_F(BookmarkRunTest, ResumeContinuesWithANoteInTheWindow) {

@@ -1,9 +1,9 @@
 #include "platform/canvas/PngFile.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "platform/common/Errors.h"
+#include "platform/pictures/PngWriter.h"
 
 namespace platform {
 
@@ -18,11 +18,10 @@ void SavePngFile(const TBitmap& bitmap, const std::string& fileName) {
   if (surface == nullptr) {
     throw EInOutError("\"" + fileName + "\": cannot be written: " + SDL_GetError());
   }
-  const int result = IMG_SavePNG(surface, fileName.c_str());
+  std::string problem;
+  const bool written = WritePngSurface(surface, fileName, problem);
   SDL_FreeSurface(surface);
-  if (result != 0) {
-    throw EInOutError("\"" + fileName + "\": cannot be written: " + SDL_GetError());
-  }
+  if (!written) throw EInOutError("\"" + fileName + "\": cannot be written: " + problem);
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 // The running program: where its file is, for finding what was installed beside it, the name it
-// gives itself in reports, and its command line.
+// gives itself in reports, its command line, and whether it hears of its end.
 
 #include <filesystem>
 #include <string>
@@ -24,5 +24,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // the fallback font and the MIDI patches. Linux: share/morvi beside the program's bin folder;
 // Windows: the program's own folder.
 std::filesystem::path ProgramDataFolder(const std::filesystem::path& program);
+
+// Whether the program may be stopped at any moment without a word to it, so that what it keeps
+// for the reader must be written as it changes rather than when the window closes: true in the
+// web page, which the reader leaves or reloads without the player being told; false where
+// closing the window reaches the program.
+bool StoppedWithoutNotice();
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/files/StoryArchive.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <mutex>
 #include <utility>
@@ -10,6 +8,7 @@
 #include "platform/common/Errors.h"
 #include "platform/common/Utf8.h"
 #include "platform/files/BytesInWords.h"
+#include "platform/files/ZipLibrary.h"
 #include "platform/text/Cp932.h"
 
 namespace platform {
@@ -215,19 +214,30 @@ std::string Joined(const std::vector<std::string>& parts, std::size_t count) {
   return path;
 }
 
+// libzip's functions; only called once an archive has passed Check, which loaded them.
+const TZipLibrary& Zip() {
+  return *LoadZipLibrary();
+}
+
 // Opens libzip's reader over Bytes (kept by the caller), checking each entry's local header
 // against the central directory. Null with Problem set when it cannot.
 zip_t* OpenReader(const std::vector<uint8_t>& bytes, std::string& problem) {
+  const TZipLibrary* library = LoadZipLibrary(&problem);
+  if (library == nullptr) {
+    problem = "the zip reader cannot be loaded: " + problem;
+    return nullptr;
+  }
+  const TZipLibrary& z = *library;
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  z.zip_error_init(&error);
+  zip_source_t* source = z.zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   zip_t* zip = nullptr;
   if (source != nullptr) {
-    zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (zip == nullptr) zip_source_free(source);
+    zip = z.zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (zip == nullptr) z.zip_source_free(source);
   }
-  if (zip == nullptr) problem = zip_error_strerror(&error);
-  zip_error_fini(&error);
+  if (zip == nullptr) problem = z.zip_error_strerror(&error);
+  z.zip_error_fini(&error);
   return zip;
 }
 
@@ -249,7 +259,7 @@ std::shared_ptr<const TStoryArchive> TStoryArchive::FromBytes(std::vector<uint8_
 }
 
 TStoryArchive::~TStoryArchive() {
-  if (zip_ != nullptr) zip_discard(static_cast<zip_t*>(zip_));
+  if (zip_ != nullptr) Zip().zip_discard(static_cast<zip_t*>(zip_));
 }
 
 std::string TStoryArchive::Refused(const std::string& why) const {
@@ -349,14 +359,14 @@ void TStoryArchive::Check(const TArchiveLimits& limits) {
   // that agrees with it.
   zip_t* zip = OpenReader(bytes_, problem);
   if (zip == nullptr) throw EInOutError(Refused(problem));
-  const zip_int64_t count = zip_get_num_entries(zip, 0);
+  const zip_int64_t count = Zip().zip_get_num_entries(zip, 0);
   bool agrees = count >= 0 && static_cast<uint64_t>(count) == records.size();
   for (std::size_t i = 0; agrees && i < records.size(); ++i) {
-    const char* raw = zip_get_name(zip, i, ZIP_FL_ENC_RAW);
+    const char* raw = Zip().zip_get_name(zip, i, ZIP_FL_ENC_RAW);
     agrees = raw != nullptr && records[i].RawName == raw;
   }
   if (!agrees) {
-    zip_discard(zip);
+    Zip().zip_discard(zip);
     throw EInOutError(Refused("its list of entries is inconsistent"));
   }
   zip_ = zip;
@@ -395,20 +405,20 @@ TArchiveMember::TArchiveMember(std::shared_ptr<const TStoryArchive> archive,
       failure_("\"" + Utf8ToCp932(path) + "\" in \"" + Utf8ToCp932(archive_->Name()) + "\": ") {
   std::lock_guard lock(archive_->lock_);
   auto* zip = static_cast<zip_t*>(archive_->zip_);
-  file_ = zip_fopen_index(zip, index, 0);
-  if (file_ == nullptr) throw EInOutError(failure_ + Utf8ToCp932(zip_strerror(zip)));
+  file_ = Zip().zip_fopen_index(zip, index, 0);
+  if (file_ == nullptr) throw EInOutError(failure_ + Utf8ToCp932(Zip().zip_strerror(zip)));
 }
 
 TArchiveMember::~TArchiveMember() {
   std::lock_guard lock(archive_->lock_);
-  zip_fclose(static_cast<zip_file_t*>(file_));
+  Zip().zip_fclose(static_cast<zip_file_t*>(file_));
 }
 
 std::size_t TArchiveMember::Read(void* buffer, std::size_t count) {
   std::lock_guard lock(archive_->lock_);
   auto* file = static_cast<zip_file_t*>(file_);
-  const zip_int64_t got = zip_fread(file, buffer, count);
-  if (got < 0) throw EInOutError(failure_ + Utf8ToCp932(zip_file_strerror(file)));
+  const zip_int64_t got = Zip().zip_fread(file, buffer, count);
+  if (got < 0) throw EInOutError(failure_ + Utf8ToCp932(Zip().zip_file_strerror(file)));
   return static_cast<std::size_t>(got);
 }
 

@@ -1,9 +1,7 @@
 #include "platform/pictures/PictureContent.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <png.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +16,7 @@
 #include "platform/common/ByteOrder.h"
 #include "platform/common/Errors.h"
 #include "platform/pictures/AlphaBlend.h"
+#include "platform/pictures/PictureLibraries.h"
 
 namespace platform {
 
@@ -54,6 +53,15 @@ uint32_t Be(std::span<const uint8_t> data, std::size_t at, std::size_t bytes) {
                              const std::string& why) {
   throw EGraphicError("\"" + fileName + "\" is not a readable " + KindName(kind) +
                       " picture: " + why);
+}
+
+// SDL2_image and libtiff, for a picture of Kind that needs them; it is refused when they cannot
+// be loaded.
+const TPictureLibraries& Readers(const std::string& fileName, TPictureKind kind) {
+  std::string problem;
+  const TPictureLibraries* found = LoadPictureLibraries(&problem);
+  if (found == nullptr) Unreadable(fileName, kind, "its reader cannot be loaded: " + problem);
+  return *found;
 }
 
 void Need(const std::string& fileName, TPictureKind kind, std::span<const uint8_t> data,
@@ -139,16 +147,18 @@ int64_t PnmNumber(std::span<const uint8_t> data, std::size_t& at) {
 std::string SeemsToBe(std::span<const uint8_t> data) {
   if (data.empty()) return "empty";
   const TStream stream = StreamOf(data);
-  if (stream) {
+  const TPictureLibraries* readers = LoadPictureLibraries();
+  if (stream && readers != nullptr) {
+    const TPictureLibraries& r = *readers;
     const struct {
       int (*is)(SDL_RWops*);
       const char* what;
     } unread[] = {
-        {IMG_isSVG, "an SVG drawing"},    {IMG_isXCF, "a GIMP picture (XCF)"},
-        {IMG_isXPM, "an X pixmap (XPM)"}, {IMG_isLBM, "an IFF picture (LBM)"},
-        {IMG_isICO, "an icon (ICO)"},     {IMG_isCUR, "a mouse pointer (CUR)"},
-        {IMG_isXV, "an XV thumbnail"},    {IMG_isAVIF, "an AVIF picture"},
-        {IMG_isJXL, "a JPEG XL picture"},
+        {r.IMG_isSVG, "an SVG drawing"},    {r.IMG_isXCF, "a GIMP picture (XCF)"},
+        {r.IMG_isXPM, "an X pixmap (XPM)"}, {r.IMG_isLBM, "an IFF picture (LBM)"},
+        {r.IMG_isICO, "an icon (ICO)"},     {r.IMG_isCUR, "a mouse pointer (CUR)"},
+        {r.IMG_isXV, "an XV thumbnail"},    {r.IMG_isAVIF, "an AVIF picture"},
+        {r.IMG_isJXL, "a JPEG XL picture"},
     };
     for (const auto& kind : unread) {
       if (kind.is(stream.get()) != 0) return kind.what;
@@ -303,33 +313,33 @@ TBgrPicture DecodePng(const std::string& fileName, std::span<const uint8_t> data
 class TTiff {
  public:
   TTiff(const std::string& fileName, std::span<const uint8_t> data)
-      : fileName_(fileName), data_(data) {
+      : fileName_(fileName), data_(data), libtiff_(Readers(fileName, TPictureKind::Tiff)) {
     // What libtiff says without a file in hand goes to its handlers for the whole process,
     // which print it; the reader's own report says enough.
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    libtiff_.TIFFSetErrorHandler(nullptr);
+    libtiff_.TIFFSetWarningHandler(nullptr);
+    TIFFOpenOptions* options = libtiff_.TIFFOpenOptionsAlloc();
     if (options == nullptr) Unreadable(fileName_, TPictureKind::Tiff, "out of memory");
-    TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
+    libtiff_.TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, this);
+    libtiff_.TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
     // No one piece libtiff takes for a picture within the limits comes near this: a strip of
     // 4096 x 4096 pixels of four 16-bit samples is 128 MiB. Hostile fields can ask for far more.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t{256} << 20);
+    libtiff_.TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t{256} << 20);
     // "m": read through the calls below, never mapped, as SDL2_image read it.
-    tiff_ = TIFFClientOpenExt(fileName_.c_str(), "rm", this, ReadProc, WriteProc, SeekProc,
-                              CloseProc, SizeProc, MapProc, UnmapProc, options);
-    TIFFOpenOptionsFree(options);
+    tiff_ = libtiff_.TIFFClientOpenExt(fileName_.c_str(), "rm", this, ReadProc, WriteProc, SeekProc,
+                                       CloseProc, SizeProc, MapProc, UnmapProc, options);
+    libtiff_.TIFFOpenOptionsFree(options);
     if (tiff_ == nullptr) Fail("it has no TIFF header libtiff can read");
   }
-  ~TTiff() { TIFFClose(tiff_); }
+  ~TTiff() { libtiff_.TIFFClose(tiff_); }
   TTiff(const TTiff&) = delete;
   TTiff& operator=(const TTiff&) = delete;
 
   TDeclaredSize Size() const {
     uint32_t width = 0;
     uint32_t height = 0;
-    TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height);
+    libtiff_.TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width);
+    libtiff_.TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height);
     return {width, height};
   }
 
@@ -338,8 +348,8 @@ class TTiff {
   // libtiff cannot read would show as black.
   TSurface Read() {
     uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff_, TIFFTAG_COMPRESSION, &compression);
-    if (TIFFIsCODECConfigured(compression) == 0) {
+    libtiff_.TIFFGetFieldDefaulted(tiff_, TIFFTAG_COMPRESSION, &compression);
+    if (libtiff_.TIFFIsCODECConfigured(compression) == 0) {
       Unreadable(fileName_, TPictureKind::Tiff,
                  "its pixels are stored in a compression that is not read (TIFF compression " +
                      std::to_string(compression) + ")");
@@ -351,8 +361,9 @@ class TTiff {
     TSurface surface(SDL_CreateRGBSurfaceWithFormat(
         0, static_cast<int>(width), static_cast<int>(height), 32, SDL_PIXELFORMAT_ABGR8888));
     if (!surface) Unreadable(fileName_, TPictureKind::Tiff, SDL_GetError());
-    if (TIFFReadRGBAImageOriented(tiff_, width, height, static_cast<uint32_t*>(surface->pixels),
-                                  ORIENTATION_TOPLEFT, 1) == 0) {
+    if (libtiff_.TIFFReadRGBAImageOriented(tiff_, width, height,
+                                           static_cast<uint32_t*>(surface->pixels),
+                                           ORIENTATION_TOPLEFT, 1) == 0) {
       Fail("libtiff could not read its pixels");
     }
     return surface;
@@ -405,6 +416,7 @@ class TTiff {
 
   std::string fileName_;
   std::span<const uint8_t> data_;
+  const TPictureLibraries& libtiff_;
   std::size_t at_ = 0;
   std::string error_;
   bool short_ = false;  // a read ran into the end of the data
@@ -490,16 +502,20 @@ TPictureContent SniffPicture(std::span<const uint8_t> data, std::string_view fil
       Begins(data, std::string_view("MM\0\x2B", 4))) {
     return {TPictureKind::Tiff, ""};
   }
-  if (data.size() <= static_cast<std::size_t>(INT_MAX)) {
+  // PNG's mark as SDL2_image knows it: the commonest kind needs no library loaded to be known.
+  if (Begins(data, "\x89PNG")) return {TPictureKind::Png, ""};
+  const TPictureLibraries* readers = LoadPictureLibraries();
+  if (readers != nullptr && data.size() <= static_cast<std::size_t>(INT_MAX)) {
     if (const TStream stream = StreamOf(data)) {
+      const TPictureLibraries& r = *readers;
       const struct {
         int (*is)(SDL_RWops*);
         TPictureKind kind;
       } read[] = {
-          {IMG_isPNG, TPictureKind::Png},   {IMG_isGIF, TPictureKind::Gif},
-          {IMG_isWEBP, TPictureKind::WebP}, {IMG_isTIF, TPictureKind::Tiff},
-          {IMG_isQOI, TPictureKind::Qoi},   {IMG_isPCX, TPictureKind::Pcx},
-          {IMG_isPNM, TPictureKind::Pnm},
+          {r.IMG_isPNG, TPictureKind::Png},   {r.IMG_isGIF, TPictureKind::Gif},
+          {r.IMG_isWEBP, TPictureKind::WebP}, {r.IMG_isTIF, TPictureKind::Tiff},
+          {r.IMG_isQOI, TPictureKind::Qoi},   {r.IMG_isPCX, TPictureKind::Pcx},
+          {r.IMG_isPNM, TPictureKind::Pnm},
       };
       for (const auto& kind : read) {
         if (kind.is(stream.get()) != 0) return {kind.kind, ""};
@@ -589,16 +605,16 @@ TBgrPicture DecodeOtherPicture(const std::string& fileName, TPictureKind kind,
   TSurface loaded;
   switch (kind) {
     case TPictureKind::Gif:
-      loaded.reset(IMG_LoadGIF_RW(stream.get()));
+      loaded.reset(Readers(fileName, kind).IMG_LoadGIF_RW(stream.get()));
       break;
     case TPictureKind::WebP:
-      loaded.reset(IMG_LoadWEBP_RW(stream.get()));
+      loaded.reset(Readers(fileName, kind).IMG_LoadWEBP_RW(stream.get()));
       break;
     case TPictureKind::Tga: {
       TShortReadWatch watch{stream.get()};
       const TStream watched = watch.Stream();
       if (!watched) Unreadable(fileName, kind, SDL_GetError());
-      loaded.reset(IMG_LoadTGA_RW(watched.get()));
+      loaded.reset(Readers(fileName, kind).IMG_LoadTGA_RW(watched.get()));
       if (loaded && watch.Short) Unreadable(fileName, kind, "the file is cut short");
       break;
     }
@@ -606,13 +622,13 @@ TBgrPicture DecodeOtherPicture(const std::string& fileName, TPictureKind kind,
       loaded = TTiff(fileName, data).Read();
       break;
     case TPictureKind::Qoi:
-      loaded.reset(IMG_LoadQOI_RW(stream.get()));
+      loaded.reset(Readers(fileName, kind).IMG_LoadQOI_RW(stream.get()));
       break;
     case TPictureKind::Pcx:
-      loaded.reset(IMG_LoadPCX_RW(stream.get()));
+      loaded.reset(Readers(fileName, kind).IMG_LoadPCX_RW(stream.get()));
       break;
     case TPictureKind::Pnm:
-      loaded.reset(IMG_LoadPNM_RW(stream.get()));
+      loaded.reset(Readers(fileName, kind).IMG_LoadPNM_RW(stream.get()));
       break;
     default:
       Unreadable(fileName, kind, "it is read elsewhere");

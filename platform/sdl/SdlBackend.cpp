@@ -103,11 +103,15 @@ class TSdlBackend : public TBackend {
   void Beep() override;
   std::unique_ptr<TNativeWindow> CreateNativeWindow(TWindow& owner) override;
   // With a video driver that shows nothing (dummy, offscreen) nobody could answer a box, and its
-  // modal loop would wait for ever: the report's stderr line is all there is.
-  bool ShowMessageBox(const std::string&, const std::string&, TNativeWindow*) override {
+  // modal loop would wait for ever: the report's stderr line is all there is. Where no second
+  // window can be had (the web page), the report is shown without one.
+  bool ShowMessageBox(const std::string& title, const std::string& text, TNativeWindow*) override {
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr &&
-           (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+    if (driver != nullptr &&
+        (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+      return true;
+    }
+    return ShowReportElsewhere(Cp932ToUtf8(title), Cp932ToUtf8(text));
   }
   int ScreenWidth() override { return ScreenBounds().w; }
   int ScreenHeight() override { return ScreenBounds().h; }

@@ -49,4 +49,9 @@ void DestroyWindow(SDL_Window* window);
 // Waits until Socket has input or TimeoutMs (-1: no limit) have passed, or a signal comes.
 void WaitOnSocket(int socket, int timeoutMs);
 
+// A report (its title and text in UTF-8) shown another way than in a box window of its own,
+// where a second window cannot be had: true when it was, and the program then goes on at once.
+// False where the platform's box is shown (X11, Windows).
+bool ShowReportElsewhere(const std::string& title, const std::string& text);
+
 }  // namespace platform

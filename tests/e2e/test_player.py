@@ -414,8 +414,10 @@ def music_libraries(pid):
 
 
 def test_music_stack_loads_with_the_first_piece(x, morvi, root):
-    # A story reads two lines without music: nothing of the synthesizer is mapped. The piece
-    # its third step plays brings it in, and it sounds.
+    # A story reads two lines without music: nothing of the synthesizer is mapped, nor, the story
+    # being a folder without pictures, the zip reader, SDL2_image, libtiff and what they bring
+    # (libcrypto, the system's C++ library). The piece its third step plays brings the
+    # synthesizer in, and it sounds.
     folder = kit.StoryFolder(root, [kit.line(1), kit.line(2), "#midi song.mid", kit.line(3), ""],
                              pieces=["song.mid"])
     audio = os.path.join(root, "audio.raw")
@@ -427,6 +429,9 @@ def test_music_stack_loads_with_the_first_piece(x, morvi, root):
         time.sleep(0.5)
         loaded = music_libraries(player.pid)
         check(not loaded, f"without music the player has mapped {loaded}")
+        unneeded = sorted(f for f in mapped_files(player.pid)
+                          if re.search(r"/lib(zip|crypto|SDL2_image|tiff|stdc\+\+)[^/]*\.so", f))
+        check(not unneeded, f"a story in a folder, without pictures, has mapped {unneeded}")
         time.sleep(GESTURE_GAP)
         player.click()
         player.wait_line(3)

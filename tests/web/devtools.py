@@ -49,7 +49,9 @@ class Browser:
             "--no-sandbox",
             # WebGL without a GPU: Chromium's software renderer.
             "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-            "--autoplay-policy=user-gesture-required", "--mute-audio",
+            # Desktop Chrome's own policy: audio starts only after the page's first click or
+            # key (user-gesture-required holds back media elements, not Web Audio).
+            "--autoplay-policy=document-user-activation-required", "--mute-audio",
             f"--window-size={self.width},{self.height}", "about:blank",
         ]
         # The child gets its ends as descriptors 3 and 4 (dup2 makes them inheritable); every

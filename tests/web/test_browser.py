@@ -8,8 +8,8 @@ click: its first frame, screenshot from the page, must show the Linux build's fi
 same story (LINUX_MORVI playing DEMO in a private X server), pixel for pixel at a whole scale, in
 every row but those that shimmer as time goes (the sea under the shade: rows seen to change by
 themselves in the Linux window). A click on the page must then show the next line, again as
-the Linux build shows it after a click. The page's console must say that the demo plays and
-that music is not yet played in the browser, and hold no error.
+the Linux build shows it after a click. The page's console must say that the demo plays, and
+hold no error. (Its music is test_music.py's.)
 """
 
 import http.server
@@ -224,8 +224,6 @@ def main():
         print("     console:\n       " + console.replace("\n", "\n       "), flush=True)
         check("playing the demo story in" in console, "the page's console does not say the demo "
                                                       "plays")
-        check("not yet played in the browser" in console,
-              "the page's console does not say that music is not yet played in the browser")
         errors = [text for level, text in browser.console if level in ("error", "exception")]
         check(not errors, f"errors on the page's console: {errors}")
     server.shutdown()

@@ -23,4 +23,8 @@ std::filesystem::path ProgramDataFolder(const std::filesystem::path& program) {
   return program.parent_path() / ".." / "share" / "morvi";
 }
 
+bool StoppedWithoutNotice() {
+  return false;
+}
+
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/common/Errors.h"
+#include "platform/files/LastingState.h"
 
 namespace platform {
 
@@ -106,6 +107,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
   // The rename itself reaches the disk with the folder.
   TDescriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY));
   if (directory.Get() >= 0) ::fsync(directory.Get());
+  StateFilesChanged();
 }
 
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
@@ -140,7 +142,11 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
 }
 
 void RemoveFile(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail(path, "remove", errno);
+  if (::unlink(path.c_str()) == 0) {
+    StateFilesChanged();
+  } else if (errno != ENOENT) {
+    Fail(path, "remove", errno);
+  }
 }
 
 TStateFolderLock::TStateFolderLock(const std::filesystem::path& folder) {

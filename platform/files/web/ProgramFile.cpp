@@ -22,4 +22,9 @@ std::filesystem::path ProgramDataFolder(const std::filesystem::path& /*program*/
   return "/usr/share/morvi";
 }
 
+// Leaving or reloading the page stops the player where it stands: nothing of its teardown runs.
+bool StoppedWithoutNotice() {
+  return true;
+}
+
 }  // namespace platform

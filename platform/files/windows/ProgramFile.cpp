@@ -68,4 +68,8 @@ std::filesystem::path ProgramDataFolder(const std::filesystem::path& program) {
   return program.parent_path();
 }
 
+bool StoppedWithoutNotice() {
+  return false;
+}
+
 }  // namespace platform

@@ -149,4 +149,9 @@ bool WindowSizeIsTheProgramsAlone() {
   return false;
 }
 
+// Every report has a box window of its own.
+bool ShowReportElsewhere(const std::string& /*title*/, const std::string& /*text*/) {
+  return false;
+}
+
 }  // namespace platform
