@@ -17,17 +17,15 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
 set(MORVI_SYSTEM web)
-# Emscripten's iconv has no CP932: Shift-JIS stands in (see platform/text/linux/Cp932.cpp).
-add_compile_definitions(MORVI_ICONV_CP932="SHIFT_JIS")
 # What the browser does as Linux does, through Emscripten's POSIX layer over the page's file
-# system in memory and its C library's iconv: those files of linux/ are built as they are, beside
-# the web/ folders' own; libzip, SDL2_image and libtiff are linked, as on Windows.
+# system in memory: those files of linux/ are built as they are, beside the web/ folders' own;
+# libzip, SDL2_image and libtiff are linked, as on Windows. Code page 932 is not among them:
+# Emscripten's iconv has none (platform/text/web/).
 set(MORVI_BORROWED_SOURCES
   platform/files/linux/FileSystem.cpp platform/files/linux/InputFile.cpp
   platform/files/linux/StateFiles.cpp platform/files/linux/UserFolders.cpp
   platform/files/linux/WorkingFolder.cpp platform/files/windows/ZipLibrary.cpp
-  platform/pictures/windows/PictureLibraries.cpp
-  platform/text/linux/Cp932.cpp platform/text/linux/LineConverter.cpp)
+  platform/pictures/windows/PictureLibraries.cpp)
 
 set(MORVI_PKG_SDL2 SDL2::SDL2-static)
 set(MORVI_PKG_SDL2_TTF SDL2_ttf::SDL2_ttf-static)
@@ -44,10 +42,11 @@ set(MORVI_PKG_ZIP libzip::zip)
 find_library(MORVI_ZLIB NAMES libz.a z REQUIRED)
 string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " ${MORVI_ZLIB}")
 
-# morvi_web_program(<target>): the player as the page runs it, in ${CMAKE_BINARY_DIR}/site:
-# <target>.js and <target>.wasm, the demo story and the font packed into <target>.data (the
-# page's file system in memory, where an installed copy has them), and our own index.html
-# (Emscripten's generated page fails at -O2).
+# morvi_web_program(<target> [SITE <folder>] [STORY <file>@<path>...]): the player as the page
+# runs it, in SITE (${CMAKE_BINARY_DIR}/site): morvi.js and morvi.wasm, the story the page plays
+# and the font packed into morvi.data (the page's file system in memory, where an installed copy
+# has them), and our own index.html (Emscripten's generated page fails at -O2). The story is the
+# demo, or the files STORY names, packed at their paths under the demo's folder (a test's page).
 # - ASYNCIFY lets the player's own frame loop run as it is: where it waits (SDL_Delay in SDL's
 #   wait for events) the program is suspended and the browser runs until the time is up.
 # - The page's JavaScript reaches the player's file system, its run dependencies and one C
@@ -56,16 +55,35 @@ string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " ${MORVI_ZLIB}")
 #   Emscripten's own port of it pulls in (cmake/web-library-functions.txt: their names begin
 #   with '$', which a command line would expand): without them opening audio never returns.
 set(MORVI_WEB_FONT /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf)
+set(MORVI_WEB_DEMO /usr/share/morvi/demo)
 function(morvi_web_program target)
+  cmake_parse_arguments(ARG "" "SITE" "STORY" ${ARGN})
   set(site ${CMAKE_BINARY_DIR}/site)
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} SUFFIX .js)
-  file(GLOB_RECURSE demo_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demo/*)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${demo_files} ${MORVI_WEB_FONT}
+  if(ARG_SITE)
+    set(site ${ARG_SITE})
+  endif()
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} OUTPUT_NAME morvi
+                                             SUFFIX .js)
+  if(ARG_STORY)
+    set(story_files)
+    set(story_packs)
+    foreach(pair ${ARG_STORY})
+      string(REPLACE "@" ";" parts ${pair})
+      list(GET parts 0 file)
+      list(GET parts 1 path)
+      list(APPEND story_files ${file})
+      list(APPEND story_packs "SHELL:--preload-file ${file}@${MORVI_WEB_DEMO}/${path}")
+    endforeach()
+  else()
+    file(GLOB_RECURSE story_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demo/*)
+    set(story_packs "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/demo@${MORVI_WEB_DEMO}")
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${story_files} ${MORVI_WEB_FONT}
     ${PROJECT_SOURCE_DIR}/cmake/web-library-functions.txt)
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=1
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/cmake/web-library-functions.txt"
-    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/demo@/usr/share/morvi/demo"
+    ${story_packs}
     "SHELL:--preload-file ${MORVI_WEB_FONT}@${MORVI_WEB_FONT}")
   # The state folder in IndexedDB (platform/files/web/StateFolder.js, run before the player);
   # what the page uses to put stories into the file system, start the player on one and hand it

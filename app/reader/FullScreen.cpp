@@ -19,7 +19,12 @@ void TFullScreen::PointerMoved(uint64_t now) {
 }
 
 void TFullScreen::Tick(uint64_t now) {
-  if (form_.FullScreen() && !pointerHidden_ && now - pointerMoved_ >= kPointerRestMs) {
+  // The system may have left full screen by itself (a browser's Escape).
+  if (!form_.FullScreen()) {
+    ShowPointer();
+    return;
+  }
+  if (!pointerHidden_ && now - pointerMoved_ >= kPointerRestMs) {
     pointerHidden_ = true;
     platform::Screen.SetCursor(platform::TCursor::crNone);
   }

@@ -526,6 +526,21 @@ TEST_F(ReaderTest, F11AndAltEnterSwitchFullScreenAndEscapeLeavesIt) {
   EXPECT_EQ(CurrentText, "line 2");
 }
 
+TEST_F(ReaderTest, FullScreenLeftByTheSystemIsFollowedSoF11EntersItAgain) {
+  Open(Numbered(1, 5));
+  Press(platform::VK_F11);
+  ASSERT_TRUE(Window().fullScreen);
+  // The system takes the window out by itself (a browser's Escape, which the page never hears).
+  Window().fullScreen = false;
+  Send(platform::WM_SIZE, platform::SIZE_RESTORED);
+  EXPECT_FALSE(FormMain->FullScreen());
+  Press(platform::VK_F11);
+  EXPECT_TRUE(Window().fullScreen) << "one press enters full screen again";
+  Press(platform::VK_ESCAPE);
+  EXPECT_FALSE(Window().fullScreen);
+  EXPECT_EQ(CurrentText, "line 1");
+}
+
 TEST_F(ReaderTest, FullScreenHidesARestingPointerAndMotionBringsItBack) {
   WriteStory(Numbered(1, 5));
   ReadingOptions.FullScreen = true;

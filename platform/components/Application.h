@@ -22,6 +22,10 @@
 namespace platform {
 
 // Window message numbers, as the Windows API numbers them.
+// The system has taken a window out of full screen by itself (WParam SIZE_RESTORED), as a
+// browser does on Escape: the form follows.
+inline constexpr uint32_t WM_SIZE = 0x0005;
+inline constexpr uint64_t SIZE_RESTORED = 0;
 inline constexpr uint32_t WM_PAINT = 0x000F;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_QUIT = 0x0012;

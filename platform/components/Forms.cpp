@@ -434,6 +434,10 @@ void TForm::WndProc(TMessage& message) {
     case WM_PAINT:
       dirty_ = true;
       return;
+    case WM_SIZE:
+      if (message.WParam == SIZE_RESTORED) fullScreen_ = false;
+      dirty_ = true;
+      return;
     case WM_DROPFILES: {
       // Taken whether or not anyone listens, so that no drop's items are kept for ever.
       const TDroppedItems items = TakeDroppedItems(message.WParam);

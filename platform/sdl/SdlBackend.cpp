@@ -50,6 +50,9 @@ class TSdlWindow : public TNativeWindow {
   TWindow& Owner() const { return owner_; }
   // True once, when another program has destroyed the window: it is then to close as if asked.
   bool TakeGone();
+  // True once, when the system has taken the window out of full screen by itself (a browser's
+  // Escape): the form is then to follow.
+  bool TakeLeftFullScreen();
   // A mouse position in the window's pixels as a client-area position packed like lParam.
   int64_t ToClient(int x, int y) const;
 
@@ -122,6 +125,7 @@ class TSdlBackend : public TBackend {
   // manager keeps them after it ends). The primary selection came with SDL 2.26; Windows has
   // none, and SDL says so with an error there.
   bool SetClipboardText(const std::string& text) override {
+    if (SetSystemClipboardText(text)) return true;
     bool taken = SDL_SetClipboardText(text.c_str()) == 0;
 #if SDL_VERSION_ATLEAST(2, 26, 0)
     taken = SDL_SetPrimarySelectionText(text.c_str()) == 0 || taken;
@@ -145,7 +149,9 @@ class TSdlBackend : public TBackend {
   static SDL_Rect UsableBounds();
   void PauseIdleBeep();
   int XConnection();
-  bool TakeGoneWindow(TMessage& message);
+  // What became of a window behind SDL's back (another program destroyed it, the system left
+  // full screen) as a message for its form; false when nothing did.
+  bool TakeWindowChange(TMessage& message);
 
   int windowScale_ = 1;
   uint32_t postedEvent_ = 0;
@@ -182,6 +188,13 @@ bool TSdlWindow::TakeGone() {
   if (goneTold_ || !WindowGone(window_)) return false;
   goneTold_ = true;
   std::fprintf(stderr, "morvi: another program destroyed the window; the player closes\n");
+  return true;
+}
+
+bool TSdlWindow::TakeLeftFullScreen() {
+  if (!fullScreen_ || coveringScreen_ || !FullScreenLeftBySystem(window_)) return false;
+  fullScreen_ = false;
+  shown_ = TLayout{};
   return true;
 }
 
@@ -314,6 +327,17 @@ void CopyToSurface(const TBitmap& image, const SDL_Rect& area, SDL_Surface* surf
 
 void TSdlWindow::Show(const TBitmap& image, int left, int top, int width, int height, bool whole) {
   if (image.Width() == 0 || image.Height() == 0) return;
+  if (!fullScreen_ && WindowSizeIsTheProgramsAlone()) {
+    // A size given from outside (the page's canvas's size on the page, when the browser leaves
+    // full screen) is taken back.
+    const int windowWidth = std::max(clientWidth_ * scale_, 1);
+    const int windowHeight = std::max(clientHeight_ * scale_, 1);
+    int nowWidth = 0, nowHeight = 0;
+    SDL_GetWindowSize(window_, &nowWidth, &nowHeight);
+    if (nowWidth != windowWidth || nowHeight != windowHeight) {
+      SDL_SetWindowSize(window_, windowWidth, windowHeight);
+    }
+  }
   // The window's own pixels, which SDL hands to the X server through shared memory: only the
   // rows that changed are converted and sent, with no renderer or texture in between.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -612,12 +636,19 @@ bool TSdlBackend::TranslateDrop(const SDL_Event& event, TMessage& message) {
   return true;
 }
 
-bool TSdlBackend::TakeGoneWindow(TMessage& message) {
+bool TSdlBackend::TakeWindowChange(TMessage& message) {
   for (const auto& [id, window] : windows_) {
     if (window->TakeGone()) {
       message = TMessage{};
       message.Target = &window->Owner();
       message.Msg = WM_CLOSE;
+      return true;
+    }
+    if (window->TakeLeftFullScreen()) {
+      message = TMessage{};
+      message.Target = &window->Owner();
+      message.Msg = WM_SIZE;
+      message.WParam = SIZE_RESTORED;
       return true;
     }
   }
@@ -626,7 +657,7 @@ bool TSdlBackend::TakeGoneWindow(TMessage& message) {
 
 bool TSdlBackend::PeekMessage(TMessage& message) {
   PauseIdleBeep();
-  if (TakeGoneWindow(message)) return true;
+  if (TakeWindowChange(message)) return true;
   SDL_Event event;
   for (;;) {
     if (haveWaited_) {

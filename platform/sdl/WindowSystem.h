@@ -12,6 +12,20 @@ namespace platform {
 // (a bare X server, a kiosk), the backend covers the display itself.
 bool WindowManagerRuns(SDL_Window* window);
 
+// Whether the system has taken Window out of full screen by itself since the program asked for
+// it: a browser leaves full screen on Escape (or F11) without the page's say. False where only
+// the program leaves it.
+bool FullScreenLeftBySystem(SDL_Window* window);
+
+// Whether the window's size out of full screen is the program's alone, so that a size the system
+// gives it is to be taken back (the page's canvas: SDL gives it its size on the page when the
+// browser leaves full screen). False where the user may resize windows.
+bool WindowSizeIsTheProgramsAlone();
+
+// Puts Text (UTF-8) on the system's clipboard where SDL's clipboard does not reach it (the
+// browser's); false where SDL's own clipboard is the system's, and SDL is to put it there.
+bool SetSystemClipboardText(const std::string& text);
+
 // The socket of the window system's connection, for waiting on input without SDL's own wait; -1
 // where input does not come that way (not X11), and SDL's wait is used.
 int WindowSystemSocket(SDL_Window* window);

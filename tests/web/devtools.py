@@ -79,8 +79,11 @@ class Browser:
                                  flatten=True)["sessionId"]
         self.send("Runtime.enable")
         self.send("Page.enable")
+        # The screen as large as the page, as it is for a browser that fills it: full screen
+        # then gives an element the page's size.
         self.send("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
-                  deviceScaleFactor=1, mobile=False)
+                  deviceScaleFactor=1, mobile=False, screenWidth=self.width,
+                  screenHeight=self.height)
         return self
 
     def __exit__(self, *exc):
@@ -163,8 +166,9 @@ class Browser:
     def navigate(self, url):
         self.call("Page.navigate", url=url)
 
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+    def evaluate(self, expression, await_promise=False):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=await_promise)
         if "exceptionDetails" in result:
             raise AssertionError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
@@ -180,6 +184,56 @@ class Browser:
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
                       clickCount=1)
+
+    # Keys as Chromium's DevTools names them: DOM key, DOM code, Windows key code, and the text
+    # a key types (which makes the browser's keypress event).
+    KEYS = {
+        "Enter": ("Enter", "Enter", 13, "\r"), "Space": (" ", "Space", 32, " "),
+        "Escape": ("Escape", "Escape", 27, ""), "PageUp": ("PageUp", "PageUp", 33, ""),
+        "PageDown": ("PageDown", "PageDown", 34, ""), "Up": ("ArrowUp", "ArrowUp", 38, ""),
+        "Down": ("ArrowDown", "ArrowDown", 40, ""), "Backspace": ("Backspace", "Backspace", 8, ""),
+        "Tab": ("Tab", "Tab", 9, ""), "F1": ("F1", "F1", 112, ""), "F5": ("F5", "F5", 116, ""),
+        "F11": ("F11", "F11", 122, ""), "Control": ("Control", "ControlLeft", 17, ""),
+        "Shift": ("Shift", "ShiftLeft", 16, ""), "Alt": ("Alt", "AltLeft", 18, ""),
+    }
+    MODIFIERS = {"Alt": 1, "Control": 2, "Shift": 8}
+
+    def key(self, name, modifiers=()):
+        """Presses and releases a key (a name of KEYS, or a letter) with Modifiers (names of
+        MODIFIERS) held, as a real keyboard would send it to the page."""
+        if len(name) == 1:
+            key, code, number, text = name.lower(), f"Key{name.upper()}", ord(name.upper()), name.lower()
+        else:
+            key, code, number, text = self.KEYS[name]
+        flags = sum(self.MODIFIERS[m] for m in modifiers)
+        if flags & 2:
+            text = ""  # Ctrl+letter types nothing
+        held = []
+        for modifier in modifiers:
+            m_key, m_code, m_number, _ = self.KEYS[modifier]
+            held.append(modifier)
+            self.call("Input.dispatchKeyEvent", type="rawKeyDown", key=m_key, code=m_code,
+                      windowsVirtualKeyCode=m_number,
+                      modifiers=sum(self.MODIFIERS[h] for h in held))
+        self.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", key=key,
+                  code=code, windowsVirtualKeyCode=number, text=text, unmodifiedText=text,
+                  modifiers=flags)
+        # Held a moment, as fingers do: what the player asks of the browser in answer to the
+        # press (full screen) is carried out in the page's next key or mouse event, the release.
+        time.sleep(0.15)
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                  windowsVirtualKeyCode=number, modifiers=flags)
+        for modifier in reversed(modifiers):
+            held.remove(modifier)
+            m_key, m_code, m_number, _ = self.KEYS[modifier]
+            self.call("Input.dispatchKeyEvent", type="keyUp", key=m_key, code=m_code,
+                      windowsVirtualKeyCode=m_number,
+                      modifiers=sum(self.MODIFIERS[h] for h in held))
+
+    def wheel(self, x, y, notches):
+        """Turns the wheel over (X, Y) by Notches: up (away from the user) when positive."""
+        self.call("Input.dispatchMouseEvent", type="mouseWheel", x=x, y=y, deltaX=0,
+                  deltaY=-100 * notches)
 
 
 class Picture:

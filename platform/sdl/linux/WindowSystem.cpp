@@ -135,6 +135,20 @@ void WaitOnSocket(int socket, int timeoutMs) {
   poll(&wait, 1, timeoutMs);
 }
 
+// Full screen ends when the program asks; SDL serves both X selections itself.
+bool FullScreenLeftBySystem(SDL_Window* /*window*/) {
+  return false;
+}
+
+bool SetSystemClipboardText(const std::string& /*text*/) {
+  return false;
+}
+
+// The user may make the window any size.
+bool WindowSizeIsTheProgramsAlone() {
+  return false;
+}
+
 // Every report has a box window of its own.
 bool ShowReportElsewhere(const std::string& /*title*/, const std::string& /*text*/) {
   return false;

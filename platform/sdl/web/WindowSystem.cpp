@@ -24,9 +24,44 @@ bool WindowGone(SDL_Window* /*window*/) {
   return false;
 }
 
-// The browser carries out full screen itself.
+// The browser carries out full screen itself: SDL asks it to make the canvas full screen (at
+// the next key or click the page hears, as browsers want a reader's gesture for it), and the
+// canvas then takes the screen's size, on which the player draws as on a desktop's full screen.
 bool WindowManagerRuns(SDL_Window* /*window*/) {
   return true;
+}
+
+// Escape (and F11) leave full screen in the browser without asking the page; SDL hears of it
+// and takes the window's full-screen flag away.
+bool FullScreenLeftBySystem(SDL_Window* window) {
+  return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+// The page sizes the canvas on the page itself (app/web/index.html); its pixels are the
+// player's.
+bool WindowSizeIsTheProgramsAlone() {
+  return true;
+}
+
+namespace {
+
+// The browser's clipboard, which SDL 2.26 does not reach in the page (it keeps a clipboard of its
+// own). Writing is allowed while the key that asked for it is fresh (a user gesture) and the
+// page has the focus; a refusal comes later and is told on the console.
+// clang-format off: the body is JavaScript, which clang-format would take apart as C++.
+EM_JS(int, WriteBrowserClipboard, (const char* text), {
+  if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
+  navigator.clipboard.writeText(UTF8ToString(text)).catch(function(error) {
+    console.warn('morvi: the browser did not take the line for its clipboard: ' + error);
+  });
+  return 1;
+});
+// clang-format on
+
+}  // namespace
+
+bool SetSystemClipboardText(const std::string& text) {
+  return WriteBrowserClipboard(text.c_str()) != 0;
 }
 
 int WindowSystemSocket(SDL_Window* /*window*/) {

@@ -25,6 +25,21 @@ bool WindowGone(SDL_Window* /*window*/) {
   return false;
 }
 
+// Windows' window manager leaves full screen only when SDL asks it to; SDL's clipboard is
+// Windows' own.
+bool FullScreenLeftBySystem(SDL_Window* /*window*/) {
+  return false;
+}
+
+bool SetSystemClipboardText(const std::string& /*text*/) {
+  return false;
+}
+
+// The user may make the window any size.
+bool WindowSizeIsTheProgramsAlone() {
+  return false;
+}
+
 // Every report has a box window of its own.
 bool ShowReportElsewhere(const std::string& /*title*/, const std::string& /*text*/) {
   return false;

@@ -10,13 +10,8 @@
 
 namespace platform {
 
-// iconv's name for code page 932. The web build's C library (musl, in Emscripten) has no CP932
-// and names Shift-JIS alone (cmake/WebLibraries.cmake): there CP932's NEC and IBM rows fail.
-#ifdef MORVI_ICONV_CP932
-constexpr const char* kIconvCp932 = MORVI_ICONV_CP932;
-#else
+// iconv's name for code page 932.
 constexpr const char* kIconvCp932 = "CP932";
-#endif
 
 namespace {
 
