@@ -9,23 +9,138 @@ build of this source tree, which takes the web player from build-web/site. Its w
 served by Python's HTTP server, must show without a click the Linux build's first frame of the
 same story (test_browser.py's comparison: the picture exact, blended text at most one level off
 at a few pixels), and the page's console must hold no error.
+
+Then the demo, a story with music, is bundled and its folder served as an author would serve it,
+by `python3 -m http.server`: the page fetches the story's zip, its music is heard (the samples
+the page renders, not silence) from the SoundFont cut for the story, and after a few lines and a
+reload the bookmark kept in the browser brings the reader back to the same frame.
 """
 
+import array
+import base64
+import math
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import devtools  # noqa: E402
 import test_browser as tb  # noqa: E402
+import test_open as to  # noqa: E402
 
 check = tb.check
+# The web player --bundle takes from this source tree.
+SITE_OF_BUILD = os.path.join(HERE, "..", "..", "build-web", "site")
 
 LINES = ["#image umi.jpg", "A story shared as a web page.", "And its second line.", "#end", ""]
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def http_server(folder):
+    """`python3 -m http.server` over Folder, as the README tells authors; returns the process and
+    its address once it answers."""
+    port = free_port()
+    server = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1",
+                               "--directory", folder, str(port)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    base = f"http://127.0.0.1:{port}/"
+    deadline = time.monotonic() + 20
+    while True:
+        try:
+            urllib.request.urlopen(base + "index.html", timeout=2).close()
+            return server, base
+        except OSError:
+            check(time.monotonic() < deadline, "python3 -m http.server never answered")
+            time.sleep(0.2)
+
+
+def captured(browser, first, frames):
+    """Frames frames (stereo floats) of the music the page rendered, from its frame First on."""
+    encoded = browser.evaluate(
+        f"(() => {{ const c = window.morviMusicCapture; const out = new Float32Array("
+        f"{2 * frames}); let at = 0, skip = {2 * first};"
+        " for (const b of c.blocks) { if (skip >= b.length) { skip -= b.length; continue; }"
+        " const part = b.subarray(skip, skip + out.length - at); out.set(part, at);"
+        " at += part.length; skip = 0; if (at >= out.length) break; }"
+        " let s = ''; const bytes = new Uint8Array(out.buffer);"
+        " for (let i = 0; i < bytes.length; i += 8192)"
+        "   s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));"
+        " return btoa(s); })()")
+    samples = array.array("f")
+    samples.frombytes(base64.b64decode(encoded))
+    return samples
+
+
+def test_demo_bundle(linux_morvi, demo, root):
+    out = os.path.join(root, "demo-out")
+    os.makedirs(out)
+    done = subprocess.run([linux_morvi, "--bundle", "--out", out, demo], capture_output=True,
+                          text=True, timeout=120)
+    check(done.returncode == 0, f"--bundle of the demo failed: {done.stdout}{done.stderr}")
+    web = os.path.join(out, os.path.basename(demo) + "-web")
+    for name in ("story.zip", "soundfont.sf2", "js-synthesizer.js", "libfluidsynth.js"):
+        check(os.path.isfile(os.path.join(web, name)), f"the demo's web folder lacks {name}")
+    whole = os.path.getsize(os.path.join(SITE_OF_BUILD, "soundfont.sf2"))
+    cut = os.path.getsize(os.path.join(web, "soundfont.sf2"))
+    check(cut < whole, f"the demo's SoundFont is not cut: {cut} bytes of {whole}")
+    print(f"     the demo's SoundFont: {cut} bytes, cut from {whole}", flush=True)
+
+    tb.DEMO = demo
+    _, _, moving = tb.linux_frames()
+    server, base = http_server(web)
+    try:
+        with devtools.Browser(800, 700) as browser:
+            shoot, click = to.open_page(browser, base + "index.html?scale=1&capture")
+            shown = tb.settled(shoot, "the demo's page, first frame")[0]
+            # The first click lets the browser start the audio; the music is then heard.
+            for n in (1, 2, 3):
+                click()
+                shown = tb.settled(shoot, f"the demo's page after {n} clicks", unlike=shown,
+                                   ignore=moving)[0]
+            deadline = time.monotonic() + 60
+            while True:
+                state = browser.evaluate("window.morviMusicCapture ? [window.morviMusicCapture"
+                                         ".frames, window.morviMusicCapture.rate] : [0, 0]")
+                if state[1] and state[0] >= 4 * state[1]:
+                    break
+                check(time.monotonic() < deadline, f"the page rendered no music: {state}; "
+                                                   f"console: {browser.console[-10:]}")
+                time.sleep(0.3)
+            frames, rate = state
+            music = captured(browser, frames - 3 * rate, 3 * rate)
+            loudness = math.sqrt(sum(v * v for v in music) / len(music))
+            silent = sum(1 for v in music if v == 0.0) / len(music)
+            print(f"     the bundle's music: RMS {loudness:.4f}, {silent:.1%} exact zeros",
+                  flush=True)
+            check(loudness >= 0.01 and silent < 0.05,
+                  f"the bundle's music is not heard: RMS {loudness:.4f}, {silent:.1%} zeros")
+            to.wait_bookmark_kept(browser)
+
+            shoot, click = to.open_page(browser)
+            noted = to.steady(shoot, "the demo's page resumed, with its note", ignore=moving)
+            later = tb.settled(shoot, "the demo's page resumed, its note gone", unlike=noted,
+                               ignore=moving)[0]
+            still = [y for y in range(len(shown)) if y not in moving]
+            tb.compare(later, shown, still, "the demo resumed after a reload")
+            tb.save_ppm(tb._picture(later), "bundle-demo-resumed.ppm")
+            errors = [text for level, text in browser.console if level in ("error", "exception")]
+            check(not errors, f"errors on the page's console: {errors}")
+    finally:
+        server.terminate()
+        server.wait(timeout=10)
+    print("ok: the demo's bundle, served by python3 -m http.server, plays with its music and "
+          "keeps its bookmark across a reload", flush=True)
 
 
 def main():
@@ -79,7 +194,8 @@ def main():
             errors = [text for level, text in browser.console if level in ("error", "exception")]
             check(not errors, f"errors on the page's console: {errors}")
         server.shutdown()
-    print("ok: the bundle's web folder plays its story as the Linux build does", flush=True)
+        print("ok: the bundle's web folder plays its story as the Linux build does", flush=True)
+        test_demo_bundle(linux_morvi, demo, root)
 
 
 if __name__ == "__main__":
