@@ -16,9 +16,6 @@ the page renders, not silence) from the SoundFont cut for the story, and after a
 reload the bookmark kept in the browser brings the reader back to the same frame.
 """
 
-import array
-import base64
-import math
 import os
 import shutil
 import socket
@@ -32,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import devtools  # noqa: E402
 import test_browser as tb  # noqa: E402
+import test_music as tm  # noqa: E402
 import test_open as to  # noqa: E402
 
 check = tb.check
@@ -64,22 +62,6 @@ def http_server(folder):
             check(time.monotonic() < deadline, "python3 -m http.server never answered")
             time.sleep(0.2)
 
-
-def captured(browser, first, frames):
-    """Frames frames (stereo floats) of the music the page rendered, from its frame First on."""
-    encoded = browser.evaluate(
-        f"(() => {{ const c = window.morviMusicCapture; const out = new Float32Array("
-        f"{2 * frames}); let at = 0, skip = {2 * first};"
-        " for (const b of c.blocks) { if (skip >= b.length) { skip -= b.length; continue; }"
-        " const part = b.subarray(skip, skip + out.length - at); out.set(part, at);"
-        " at += part.length; skip = 0; if (at >= out.length) break; }"
-        " let s = ''; const bytes = new Uint8Array(out.buffer);"
-        " for (let i = 0; i < bytes.length; i += 8192)"
-        "   s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));"
-        " return btoa(s); })()")
-    samples = array.array("f")
-    samples.frombytes(base64.b64decode(encoded))
-    return samples
 
 
 def test_demo_bundle(linux_morvi, demo, root):
@@ -118,12 +100,12 @@ def test_demo_bundle(linux_morvi, demo, root):
                                                    f"console: {browser.console[-10:]}")
                 time.sleep(0.3)
             frames, rate = state
-            music = captured(browser, frames - 3 * rate, 3 * rate)
-            loudness = math.sqrt(sum(v * v for v in music) / len(music))
+            music = tm.captured(browser, frames - 3 * rate, 3 * rate)
+            loudness = tm.rms(music)
             silent = sum(1 for v in music if v == 0.0) / len(music)
             print(f"     the bundle's music: RMS {loudness:.4f}, {silent:.1%} exact zeros",
                   flush=True)
-            check(loudness >= 0.01 and silent < 0.05,
+            check(loudness >= tm.MIN_RMS and silent < 0.05,
                   f"the bundle's music is not heard: RMS {loudness:.4f}, {silent:.1%} zeros")
             to.wait_bookmark_kept(browser)
 
