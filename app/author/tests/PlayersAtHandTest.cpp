@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/files/ProgramFile.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,11 +45,14 @@ TEST(PlayersAtHandTest, InstalledOrBuiltHereNeverTheSourcesOfAnInstalledCopy) {
   TPlayersAtHand installed = FindPlayers(prefix / "bin/morvi", build, source, "1.2.3");
   EXPECT_FALSE(installed.Web);
   EXPECT_FALSE(installed.Windows);
-  // Its own web player is taken once it has all of it.
-  Touch(prefix / "share/morvi/web/index.html");
+  // Its own web player (share/morvi/web; beside morvi.exe on Windows) is taken once it has all
+  // of it.
+  const fs::path web =
+      fs::weakly_canonical(platform::ProgramDataFolder(prefix / "bin/morvi") / "web");
+  Touch(web / "index.html");
   EXPECT_FALSE(FindPlayers(prefix / "bin/morvi", {}, {}, "1.2.3").Web) << "a page alone";
-  MakeWebPlayer(prefix / "share/morvi/web");
-  EXPECT_EQ(FindPlayers(prefix / "bin/morvi", {}, {}, "1.2.3").Web, prefix / "share/morvi/web");
+  MakeWebPlayer(web);
+  EXPECT_EQ(FindPlayers(prefix / "bin/morvi", {}, {}, "1.2.3").Web, web);
   fs::remove_all(top);
 }
 

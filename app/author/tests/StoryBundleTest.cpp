@@ -117,7 +117,7 @@ class StoryBundleTest : public ::testing::Test {
         Bytes("#image BG.BMP\r\n#image \x8c\x8e.bmp\r\n#midi a.mid\r\none\r\n#midi b.mid\r\n"
               "two\r\n#image bg.bmp\r\n#end\r\n#image late.bmp\r\n// end\r\n"));
     Put(story_ / "dat/bg.bmp", picture_);
-    Put(story_ / "dat/\xe6\x9c\x88.bmp", picture_);
+    Put(story_ / platform::PathFromUtf8("dat/\xe6\x9c\x88.bmp"), picture_);
     Put(story_ / "dat/late.bmp", picture_);
     Put(story_ / "dat/a.mid", smf::Make(19, {{0, 480, 60, 100}}, 960));
     Put(story_ / "dat/b.mid", smf::Make(49, {{0, 480, 64, 100}}, 960));
@@ -287,6 +287,7 @@ TEST_F(StoryBundleTest, RefusalsLeaveNothingBehind) {
        "does not exist"},
   };
   for (const TCase& c : cases) {
+    fs::current_path(previous_);  // Windows removes no folder a program works in
     fs::remove_all(top_);
     fs::create_directories(out_);
     TBundleRequest request = Request(true);
