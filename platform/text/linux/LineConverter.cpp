@@ -9,6 +9,7 @@
 #include "platform/common/Errors.h"
 #include "platform/text/BeyondShiftJis.h"
 #include "platform/text/EncodingSteps.h"
+#include "platform/text/LineMarkNote.h"
 #include "platform/text/TextEncoding.h"
 
 namespace platform {
@@ -199,18 +200,8 @@ void TLineConverter::ConvertRun(std::span<const uint8_t> line, std::string& out,
     if (outLeft == 0) grow();
     *outPtr++ = kNoShiftJisMark;
     --outLeft;
-    if (marks != nullptr && step.CutShort && at + step.Length == line.size()) {
-      marks->CutAtTheEnd = true;
-    }
-    if (marks != nullptr && marks->Count++ == 0) {
-      // The column counts the characters before it, as an editor counts them.
-      std::size_t column = 1;
-      for (std::size_t before = 0; before < at; before += stepAt(before).Length) ++column;
-      marks->Column = column;
-      marks->Character = step.Why == nullptr ? step.Character : 0;
-      marks->Bytes.assign(reinterpret_cast<const char*>(line.data() + at), step.Length);
-      marks->Why = step.Why == nullptr ? std::string_view() : std::string_view(step.Why);
-    }
+    NoteMark(marks, step, at,
+             std::string_view(reinterpret_cast<const char*>(line.data()), line.size()), stepAt);
     in += step.Length;
     inLeft -= step.Length;
     piece = kFirstPiece;

@@ -3,6 +3,7 @@
 
 #include "platform/text/BeyondShiftJis.h"
 #include "platform/text/EncodingSteps.h"
+#include "platform/text/LineMarkNote.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/text/TextEncoding.h"
 #include "platform/text/windows/CodePage932.h"
@@ -68,18 +69,7 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
       continue;
     }
     out.push_back(kNoShiftJisMark);
-    if (marks != nullptr && step.CutShort && at + step.Length == line.size()) {
-      marks->CutAtTheEnd = true;
-    }
-    if (marks != nullptr && marks->Count++ == 0) {
-      // The column counts the characters before it, as an editor counts them.
-      std::size_t column = 1;
-      for (std::size_t before = 0; before < at; before += stepAt(before).Length) ++column;
-      marks->Column = column;
-      marks->Character = step.Why == nullptr ? step.Character : 0;
-      marks->Bytes.assign(bytes.substr(at, step.Length));
-      marks->Why = step.Why == nullptr ? std::string_view() : std::string_view(step.Why);
-    }
+    NoteMark(marks, step, at, bytes, stepAt);
     at += step.Length;
   }
 }
