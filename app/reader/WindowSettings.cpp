@@ -38,8 +38,9 @@ std::optional<int> ReadWindowScale(std::string_view bytes, std::string& why) {
   rest = rest.substr(6, rest.size() - 7);
   int scale = 0;
   const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), scale);
-  if (rest.empty() || error != std::errc() || stop != rest.data() + rest.size() ||
-      scale < MinScale || scale > MaxScale) {
+  // The file has one way of being written: no sign, blank or leading zero.
+  if (rest.empty() || rest.front() == '0' || error != std::errc() ||
+      stop != rest.data() + rest.size() || scale < MinScale || scale > MaxScale) {
     why = "its scale is not a whole number from " + std::to_string(MinScale) + " to " +
           std::to_string(MaxScale);
     return std::nullopt;

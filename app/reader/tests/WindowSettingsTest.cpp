@@ -38,6 +38,7 @@ TEST(WindowSettingsTest, TheScaleIsReadBackAsWrittenAndStrictly) {
       {"not a number", "morvi window 1\nscale big\n", "from 1 to 8"},
       {"empty number", "morvi window 1\nscale \n", "from 1 to 8"},
       {"a blank after it", "morvi window 1\nscale 2 \n", "from 1 to 8"},
+      {"a leading zero", "morvi window 1\nscale 002\n", "from 1 to 8"},
   };
   for (const auto& c : cases) {
     std::string why;
