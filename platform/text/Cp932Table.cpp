@@ -178,16 +178,7 @@ void ConvertLineByTable(TTextEncoding encoding, std::span<const uint8_t> line, s
         continue;
       }
     }
-    const TStep step = stepAt(at);
-    if (encoding != TTextEncoding::ShiftJis && step.Why == nullptr && step.Character >= 0x80) {
-      // A character code page 932 has no form for is kept as it is (BeyondShiftJis.h).
-      AppendBeyondShiftJis(step.Character, out);
-      at += step.Length;
-      continue;
-    }
-    out.push_back(kNoShiftJisMark);
-    NoteMark(marks, step, at, bytes, stepAt);
-    at += step.Length;
+    at += AppendUnconverted(encoding, at, bytes, stepAt, out, marks);
   }
 }
 

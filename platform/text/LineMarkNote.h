@@ -1,10 +1,12 @@
 #pragma once
-// What the line converters of every system keep of the characters that became marks.
+// What the line converters of every system do with a character they cannot give in code page
+// 932, and what they keep of those that became marks.
 
 #include <cstddef>
 #include <string_view>
 
 #include "platform/common/Utf8.h"
+#include "platform/text/BeyondShiftJis.h"
 #include "platform/text/TextEncoding.h"
 
 namespace platform {
@@ -24,6 +26,22 @@ void NoteMark(TLineMarks* marks, const TStep& step, std::size_t at, std::string_
   marks->Character = step.Why == nullptr ? step.Character : 0;
   marks->Bytes.assign(line.substr(at, step.Length));
   marks->Why = step.Why == nullptr ? std::string_view() : std::string_view(step.Why);
+}
+
+// The character at At of Line, which the converter could not give in code page 932: kept in the
+// six-byte form when it is a character of a story not in Shift-JIS (BeyondShiftJis.h), else one
+// mark, noted in Marks. Returns how many bytes of Line it took.
+template <typename TStepAt>
+std::size_t AppendUnconverted(TTextEncoding encoding, std::size_t at, std::string_view line,
+                              const TStepAt& stepAt, std::string& out, TLineMarks* marks) {
+  const TStep step = stepAt(at);
+  if (encoding != TTextEncoding::ShiftJis && step.Why == nullptr && step.Character >= 0x80) {
+    AppendBeyondShiftJis(step.Character, out);
+    return step.Length;
+  }
+  out.push_back(kNoShiftJisMark);
+  NoteMark(marks, step, at, line, stepAt);
+  return step.Length;
 }
 
 }  // namespace platform

@@ -61,16 +61,7 @@ void TLineConverter::Convert(std::span<const uint8_t> line, std::string& out, TL
       at += length;
       continue;
     }
-    const TStep step = stepAt(at);
-    if (encoding_ != TTextEncoding::ShiftJis && step.Why == nullptr && step.Character >= 0x80) {
-      // A character code page 932 has no form for is kept as it is (BeyondShiftJis.h).
-      AppendBeyondShiftJis(step.Character, out);
-      at += step.Length;
-      continue;
-    }
-    out.push_back(kNoShiftJisMark);
-    NoteMark(marks, step, at, bytes, stepAt);
-    at += step.Length;
+    at += AppendUnconverted(encoding_, at, bytes, stepAt, out, marks);
   }
 }
 
