@@ -432,6 +432,17 @@ def test_music_stack_loads_with_the_first_piece(x, morvi, root):
         unneeded = sorted(f for f in mapped_files(player.pid)
                           if re.search(r"/lib(zip|crypto|SDL2_image|tiff|stdc\+\+)[^/]*\.so", f))
         check(not unneeded, f"a story in a folder, without pictures, has mapped {unneeded}")
+        # With the project's SDL2 (the presets' builds), nothing of the back ends it did not
+        # choose, and no shaping library under the text.
+        if os.environ.get("MORVI_OWN_SDL2") == "1":
+            mapped = mapped_files(player.pid)
+            sdl = [f for f in mapped if re.search(r"/libSDL2-2\.0\.so", f)]
+            check(sdl and all(not f.startswith("/usr/") for f in sdl),
+                  f"the player should map the project's SDL2, not {sdl}")
+            unused = sorted(f for f in mapped if re.search(
+                r"/lib(pulse|asound|dbus|systemd|sndfile|wayland|decor|gbm|drm|xkbcommon"
+                r"|harfbuzz|glib)[^/]*\.so", f))
+            check(not unused, f"without music the player has mapped {unused}")
         time.sleep(GESTURE_GAP)
         player.click()
         player.wait_line(3)
