@@ -48,16 +48,28 @@ def run(*args, **kw):
     return subprocess.run(args, capture_output=True, text=True, timeout=120, **kw)
 
 
-def web_site_of(build_dir):
-    """The web build's site the build installs as share/morvi/web (MORVI_WEB_SITE), or None."""
+def cached(build_dir, name):
+    """A setting of the build's CMake cache, or None when it is empty or absent."""
     with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as cache:
         for line in cache:
-            if line.startswith("MORVI_WEB_SITE:"):
+            if line.startswith(name + ":"):
                 return line.split("=", 1)[1].strip() or None
     return None
 
 
-def expected_files(source_dir, web_site=None):
+def web_site_of(build_dir):
+    """The web build's site the build installs as share/morvi/web (MORVI_WEB_SITE), or None."""
+    return cached(build_dir, "MORVI_WEB_SITE")
+
+
+def shipped_sdl_folder(build_dir):
+    """Where the build installs the SDL2 it ships (with MORVI_LINUX_DEPS), or None."""
+    if not cached(build_dir, "MORVI_LINUX_DEPS"):
+        return None
+    return os.path.join(cached(build_dir, "CMAKE_INSTALL_LIBDIR") or "lib", "morvi")
+
+
+def expected_files(source_dir, web_site=None, sdl_folder=None):
     demo = sorted(os.listdir(os.path.join(source_dir, "demo", "dat")))
     files = ["bin/morvi", "share/man/man1/morvi.1", "share/applications/morvi.desktop",
              "share/doc/morvi/copyright", "share/doc/morvi/changelog",
@@ -67,6 +79,8 @@ def expected_files(source_dir, web_site=None):
     if web_site:
         files += [os.path.join("share/morvi/web", os.path.relpath(os.path.join(folder, f), web_site))
                   for folder, _, names in os.walk(web_site) for f in names]
+    if sdl_folder:
+        files += [f"{sdl_folder}/libSDL2-2.0.so.0", f"{sdl_folder}/libSDL2-2.0.so.0.2600.5"]
     return files
 
 
@@ -147,8 +161,15 @@ def check_manual(prefix):
           or "/share/morvi/demo" in result.stdout, "the manual does not say where the demo is")
 
 
-def check_program(prefix):
+def check_program(prefix, sdl_folder=None):
     morvi = os.path.join(prefix, "bin", "morvi")
+    if sdl_folder:
+        # The SDL2 installed beside the program, wherever the prefix is, not the system's.
+        libraries = run("ldd", morvi).stdout
+        sdl = re.findall(r"libSDL2-2\.0\.so\.0 => (.*) \(0x", libraries)
+        shipped = os.path.join(prefix, sdl_folder, "libSDL2-2.0.so.0")
+        check(sdl and os.path.realpath(sdl[0]) == os.path.realpath(shipped),
+              f"the installed program takes SDL2 from {sdl}, not {shipped}")
     demo = os.path.join(prefix, "share", "morvi", "demo")
     result = run(morvi, "--version")
     check(result.returncode == 0 and result.stdout.startswith("morvi "),
@@ -231,7 +252,8 @@ def install_tree(build_dir, source_dir):
                    for folder, _, files in os.walk(prefix) for f in files)
     found_metainfo = [f for f in found if f.startswith("share/metainfo/")]
     check(len(found_metainfo) == 1, f"metainfo files: {found_metainfo}")
-    expected = sorted(expected_files(source_dir, web_site_of(build_dir)) + found_metainfo)
+    expected = sorted(expected_files(source_dir, web_site_of(build_dir),
+                                     shipped_sdl_folder(build_dir)) + found_metainfo)
     check(found == expected, "installed files differ from what a user needs: "
           f"extra {sorted(set(found) - set(expected))}, missing {sorted(set(expected) - set(found))}")
     return scratch, prefix
@@ -239,16 +261,17 @@ def install_tree(build_dir, source_dir):
 
 def main():
     mode, where = sys.argv[1], os.path.abspath(sys.argv[2])
-    scratch = None
+    scratch = sdl_folder = None
     if mode == "tree":
         source_dir = os.path.dirname(os.path.dirname(HERE))
         scratch, prefix = install_tree(where, source_dir)
+        sdl_folder = shipped_sdl_folder(where)
     else:
         prefix = where
     try:
         check_metadata(prefix)
         check_manual(prefix)
-        check_program(prefix)
+        check_program(prefix, sdl_folder)
         play_demo(prefix)
     finally:
         if scratch:

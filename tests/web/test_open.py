@@ -17,8 +17,10 @@ that is no zip are reported in the page: the last in the player's words, the oth
 page's.
 """
 
+import atexit
 import io
 import os
+import shutil
 import sys
 import tempfile
 import threading
@@ -276,6 +278,7 @@ def main():
     for path in (os.path.join(SITE, "morvi.js"), LINUX_MORVI):
         check(os.path.exists(path), f"{path} is missing: build the web and the default presets")
     folder = tempfile.mkdtemp(prefix="morvi-open-")
+    atexit.register(shutil.rmtree, folder, True)
     frames, moving = linux_frames(folder)
     still = [y for y in range(HEIGHT) if y not in moving]
     print(f"     Linux frames taken; {len(moving)} rows move by themselves", flush=True)
