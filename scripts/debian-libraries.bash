@@ -77,6 +77,10 @@ start_work() {
   work_prefix=$work/prefix
   mkdir -p "$work/src" "$work/log" "$work_prefix/lib" "$work_prefix/include"
   if ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Version:'; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "$tool: apt has no entries for Debian's sources; run this once as root to add them" >&2
+      exit 1
+    fi
     add_deb_src
   fi
   local entry name version
