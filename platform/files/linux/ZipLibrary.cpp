@@ -1,6 +1,6 @@
 #include "platform/files/ZipLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/common/linux/LoadedLibrary.h"
 
 namespace platform {
 
@@ -17,23 +17,14 @@ struct TLoaded {
 
 TLoaded Load() {
   TLoaded loaded;
-  // Never unloaded: archives stay mounted until the program ends.
-  void* library = dlopen(kZipLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* error = dlerror();
-    loaded.problem = error != nullptr ? error : kZipLibrary;
-    return loaded;
-  }
-  bool all = true;
-#define MORVI_ZIP_LOOK_UP(name)                                                       \
-  loaded.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (loaded.functions.name == nullptr && all) {                                      \
-    all = false;                                                                      \
-    loaded.problem = std::string(kZipLibrary) + " has no " #name;                     \
-  }
+  // Archives stay mounted until the program ends.
+  void* library = OpenLibrary(kZipLibrary, loaded.problem);
+  if (library == nullptr) return loaded;
+#define MORVI_ZIP_LOOK_UP(name) \
+  LookUp(library, kZipLibrary, #name, loaded.functions.name, loaded.problem);
   MORVI_ZIP_FUNCTIONS(MORVI_ZIP_LOOK_UP)
 #undef MORVI_ZIP_LOOK_UP
-  loaded.found = all;
+  loaded.found = loaded.problem.empty();
   return loaded;
 }
 

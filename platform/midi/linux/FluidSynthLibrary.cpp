@@ -1,6 +1,6 @@
 #include "platform/midi/linux/FluidSynthLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/common/linux/LoadedLibrary.h"
 
 #include <cstdlib>
 
@@ -16,23 +16,14 @@ struct TLoaded {
 
 TLoaded Load() {
   TLoaded loaded;
-  // Never unloaded: FluidSynth's threads and log functions may outlive any one output.
-  void* library = dlopen(kFluidSynthLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* error = dlerror();
-    loaded.problem = error != nullptr ? error : kFluidSynthLibrary;
-    return loaded;
-  }
-  bool all = true;
-#define MORVI_FLUIDSYNTH_LOOK_UP(name)                                                \
-  loaded.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (loaded.functions.name == nullptr && all) {                                      \
-    all = false;                                                                      \
-    loaded.problem = std::string(kFluidSynthLibrary) + " has no " #name;              \
-  }
+  // FluidSynth's threads and log functions may outlive any one output.
+  void* library = OpenLibrary(kFluidSynthLibrary, loaded.problem);
+  if (library == nullptr) return loaded;
+#define MORVI_FLUIDSYNTH_LOOK_UP(name) \
+  LookUp(library, kFluidSynthLibrary, #name, loaded.functions.name, loaded.problem);
   MORVI_FLUIDSYNTH_FUNCTIONS(MORVI_FLUIDSYNTH_LOOK_UP)
 #undef MORVI_FLUIDSYNTH_LOOK_UP
-  loaded.found = all;
+  loaded.found = loaded.problem.empty();
   return loaded;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/pictures/PictureLibraries.h"
 
-#include <dlfcn.h>
+#include "platform/common/linux/LoadedLibrary.h"
 
 namespace platform {
 
@@ -16,37 +16,22 @@ struct TLoaded {
   std::string problem;
 };
 
-// Opens Name, or says why not in Problem. Never closed: pictures are read until the end.
-void* Open(const char* name, std::string& problem) {
-  void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* error = dlerror();
-    problem = error != nullptr ? error : name;
-  }
-  return library;
-}
-
 TLoaded Load() {
   TLoaded loaded;
-  void* image = Open(kImageLibrary, loaded.problem);
+  // Pictures are read until the end.
+  void* image = OpenLibrary(kImageLibrary, loaded.problem);
   if (image == nullptr) return loaded;
-  void* tiff = Open(kTiffLibrary, loaded.problem);
+  void* tiff = OpenLibrary(kTiffLibrary, loaded.problem);
   if (tiff == nullptr) return loaded;
-  bool all = true;
-#define MORVI_PICTURE_LOOK_UP(library, file, name)                                    \
-  loaded.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (loaded.functions.name == nullptr && all) {                                      \
-    all = false;                                                                      \
-    loaded.problem = std::string(file) + " has no " #name;                            \
-  }
-#define MORVI_IMAGE_LOOK_UP(name) MORVI_PICTURE_LOOK_UP(image, kImageLibrary, name)
-#define MORVI_TIFF_LOOK_UP(name) MORVI_PICTURE_LOOK_UP(tiff, kTiffLibrary, name)
+#define MORVI_IMAGE_LOOK_UP(name) \
+  LookUp(image, kImageLibrary, #name, loaded.functions.name, loaded.problem);
+#define MORVI_TIFF_LOOK_UP(name) \
+  LookUp(tiff, kTiffLibrary, #name, loaded.functions.name, loaded.problem);
   MORVI_IMAGE_FUNCTIONS(MORVI_IMAGE_LOOK_UP)
   MORVI_TIFF_FUNCTIONS(MORVI_TIFF_LOOK_UP)
 #undef MORVI_TIFF_LOOK_UP
 #undef MORVI_IMAGE_LOOK_UP
-#undef MORVI_PICTURE_LOOK_UP
-  loaded.found = all;
+  loaded.found = loaded.problem.empty();
   return loaded;
 }
 
